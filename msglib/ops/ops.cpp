@@ -1,0 +1,6 @@
+// Operation handlers of the atoms 0 to 62, installed into the handler tables.
+#include "msglib/mlapi.h"
+
+void MLInstallOperationHandlers(const MLHandlerInstaller&)
+{
+}
