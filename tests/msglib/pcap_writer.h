@@ -33,7 +33,8 @@ public:
 
     bool ok() const { return file_ != nullptr; }
 
-    // One IPX datagram from socket 0x4001 to destinationSocket.
+    // One IPX datagram from socket 0x4002 (a dynamic socket; 0x4001 would be dissected as
+    // NetWare messages) to destinationSocket.
     void Add(const std::vector<u8>& payload, u16 destinationSocket = 0x900F)
     {
         std::vector<u8> f;
@@ -54,7 +55,7 @@ public:
             static_cast<u8>(destinationSocket >> 8), static_cast<u8>(destinationSocket),
             0x00, 0x00, 0x00, 0x01,                         // source network
             0x02, 0x00, 0x00, 0x00, 0x00, 0x01,             // source node
-            0x40, 0x01,                                     // source socket
+            0x40, 0x02,                                     // source socket
         };
         f.insert(f.end(), ipx, ipx + 30);
         f.insert(f.end(), payload.begin(), payload.end());

@@ -54,7 +54,7 @@ inline std::vector<u8> HexFixture(const std::string& relative)
 }
 
 // Runs a shell command and returns what it printed on its standard output.
-inline std::string Run(const std::string& command, int* status = nullptr)
+inline std::string RunCommand(const std::string& command, int* status = nullptr)
 {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
