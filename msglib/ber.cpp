@@ -22,15 +22,19 @@ u16 IntegerSize(u32 v)
     return n;
 }
 
-// Encoded bytes of one sub-identifier value in base 128.
-u16 Base128Size(u32 v)
+// Encoded bytes of one sub-identifier value (at most 0xFFFF) in base 128.
+inline u16 Base128Size(u32 v) { return static_cast<u16>(1 + (v >= 0x80) + (v >= 0x4000)); }
+
+inline u8* PutBase128(u8* p, u32 v)
 {
-    u16 n = 1;
-    while (v >= 0x80) {
-        v >>= 7;
-        ++n;
+    if (v >= 0x4000) {
+        *p++ = static_cast<u8>(0x80 | (v >> 14));
     }
-    return n;
+    if (v >= 0x80) {
+        *p++ = static_cast<u8>(0x80 | ((v >> 7) & 0x7F));
+    }
+    *p++ = static_cast<u8>(v & 0x7F);
+    return p;
 }
 
 } // namespace
@@ -235,13 +239,9 @@ u8* BerEncodeOid(u8* out, u16* room, const u16* oid, u16 count)
     if (!p || left < size) {
         return nullptr;
     }
-    for (u16 i = 1; i < count; ++i) {
-        u32 v = i == 1 ? first : oid[i];
-        u16 n = Base128Size(v);
-        for (u16 k = 0; k < n; ++k) {
-            u8 group = static_cast<u8>((v >> ((n - 1 - k) * 7)) & 0x7F);
-            *p++ = k + 1 < n ? static_cast<u8>(group | 0x80) : group;
-        }
+    p = PutBase128(p, first);
+    for (u16 i = 2; i < count; ++i) {
+        p = PutBase128(p, oid[i]);
     }
     *room = static_cast<u16>(left - size);
     return p;
