@@ -255,7 +255,7 @@ TEST(BerOid, DecodesAndRefusesBadContent)
     // More sub-identifiers than the capacity.
     auto in = Hex("06 04 2B 06 01 02");
     u16 available = static_cast<u16>(in.size());
-    u16 oid[4];
+    u16 oid[5];
     u16 count = 0;
     EXPECT_EQ(BerDecodeOid(in.data(), &available, oid, 4, &count), nullptr);
     available = static_cast<u16>(in.size());
