@@ -152,20 +152,17 @@ const u8* BerDecodeInteger(const u8* in, u16* available, u8* tag, u32* value)
     if (!p || content == 0) {
         return nullptr;
     }
-    const u8* c = p;
-    u16 n = content;
-    if (n == 5 && t != 0x02 && IsIntegerFamily(t) && c[0] == 0x00) {
-        ++c; // the unsigned five-byte form of Counter, Gauge and TimeTicks
-        n = 4;
-    } else if (n > 4) {
+    u32 v = 0;
+    if (content == 5 && t != 0x02 && IsIntegerFamily(t) && p[0] == 0x00) {
+        // The standard unsigned form of Counter, Gauge and TimeTicks of 2^31 and more.
+        v = (u32(p[1]) << 24) | (u32(p[2]) << 16) | (u32(p[3]) << 8) | p[4];
+    } else if (content > 4) {
         return nullptr;
-    }
-    u32 v = (c[0] & 0x80) ? 0xFFFFFFFFu : 0u;
-    if (n == 4 && c == p + 1) {
-        v = 0; // unsigned form: no sign extension
-    }
-    for (u16 i = 0; i < n; ++i) {
-        v = (v << 8) | c[i];
+    } else {
+        v = (p[0] & 0x80) ? 0xFFFFFFFFu : 0u; // sign extension from the first byte
+        for (u16 i = 0; i < content; ++i) {
+            v = (v << 8) | p[i];
+        }
     }
     *value = v;
     if (tag) {

@@ -31,6 +31,14 @@
 //             next NUL.
 //
 // VERSION_1, the digest (16 bytes): MD4 of the password's characters (at most 55).
+//
+// Examples with the values of data/msglib-constants.ini (the tests check them):
+//   VERSION_2 of "abc", seed 0x1234:  12 34 C7 9E C9 CD FD ED 00 EE F3 DA AC 6E 12 79 87 A1 D7
+//   VERSION_3 of the same:            "EjTHnsnN_e0A7vParG4SeYeh1w"
+//   credential block of "root" and "secret", seed 0x7FFF:
+//     01 7F FF 02 7B 77 E2 A7 00 2F 4E 18 6A B3 3F A2 B6 37 FD D1 D1 26 81 8B E6 31 93 7A B6 53
+//     81 A1 C6 3C B3 CF AD B5 89 4D B9 6A 60 37 99 48 93 89 14 CD EB 70 85 5D DA AD 7A 6A 43 D5
+//     61 AC B3 E7 14 96 F9 F2 12
 #pragma once
 #include "msglib/md4.h"
 #include "msglib/mltypes.h"
