@@ -9,45 +9,46 @@ namespace {
 bool IsIntegerType(u8 t) { return t == SNMP_INTEGER || t == SNMP_COUNTER || t == SNMP_GAUGE || t == SNMP_TIMETICKS; }
 bool IsOctetsType(u8 t) { return t == SNMP_OCTET_STRING || t == SNMP_IPADDRESS || t == SNMP_OPAQUE; }
 
-void FreeVarBind(SNMP_VARBIND* vb)
-{
-    MLFree(vb->oid);
-    MLFree(vb->value);
-    MLFree(vb);
-}
-
 void FreeList(SNMP_VARBIND* vb)
 {
     while (vb) {
         SNMP_VARBIND* next = vb->next;
-        FreeVarBind(vb);
+        MLFree(vb);
         vb = next;
     }
 }
 
-// A node with its own copies of identifier and value, or null without memory.
+// A binding is one block: the node, then its value (8-byte aligned), then its identifier.
+// Returns null without memory or when the block would exceed 64 KB.
 SNMP_VARBIND* NewVarBind(const u16* oid, u16 count, u8 valueType, const void* value, u16 valueLength)
 {
-    auto* vb = static_cast<SNMP_VARBIND*>(MLAllocZero(0, sizeof(SNMP_VARBIND)));
+    if (!oid) {
+        count = 0;
+    }
+    if (!value) {
+        valueLength = 0;
+    }
+    const std::size_t valueRoom = (std::size_t(valueLength) + 7) & ~std::size_t(7);
+    const std::size_t size = sizeof(SNMP_VARBIND) + valueRoom + 2 * std::size_t(count);
+    if (size > 0xFFFF) {
+        return nullptr;
+    }
+    auto* vb = static_cast<SNMP_VARBIND*>(MLAllocFixed(static_cast<u16>(size)));
     if (!vb) {
         return nullptr;
     }
+    u8* base = reinterpret_cast<u8*>(vb + 1);
+    vb->next = nullptr;
     vb->valueType = valueType;
-    if (count && oid) {
-        if (count > 0x7FFF || !(vb->oid = static_cast<u16*>(MLAllocFixed(static_cast<u16>(count * 2))))) {
-            MLFree(vb);
-            return nullptr;
-        }
-        std::memcpy(vb->oid, oid, count * 2u);
-        vb->oidLength = count;
+    vb->valueLength = valueLength;
+    vb->value = valueLength ? base : nullptr;
+    if (valueLength) {
+        std::memcpy(base, value, valueLength);
     }
-    if (value && valueLength) {
-        if (!(vb->value = MLAllocFixed(valueLength))) {
-            FreeVarBind(vb);
-            return nullptr;
-        }
-        std::memcpy(vb->value, value, valueLength);
-        vb->valueLength = valueLength;
+    vb->oidLength = count;
+    vb->oid = count ? reinterpret_cast<u16*>(base + valueRoom) : nullptr;
+    if (count) {
+        std::memcpy(vb->oid, oid, 2 * std::size_t(count));
     }
     return vb;
 }

@@ -88,6 +88,8 @@ struct SNMP_CONTEXT {
 
 // Appends a binding with its own copies of identifier and value (no value is kept when the
 // length is 0 or the pointer null). Returns 0, or ML_ERR_NO_MEMORY (nothing appended).
+// A binding is one block holding the node, the value and the identifier: only
+// SnmpFreeVarBinds frees it, and its oid and value pointers are not to be replaced.
 u32 SnmpAddVarBind(SNMP_CONTEXT* ctx, const u16* oid, u16 count, u8 valueType, const void* value, u16 valueLength);
 // Frees every binding with its identifier and value and leaves the list empty.
 void SnmpFreeVarBinds(SNMP_CONTEXT* ctx);

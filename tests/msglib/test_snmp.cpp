@@ -595,18 +595,24 @@ TEST(SnmpParse, MemoryFailureRefusesTheMessageAndLeaksNothing)
     auto in = Hex("30 3A 02 01 00 04 06 70 75 62 6C 69 63 A2 2D 02 01 01 02 01 00 02 01 00 "
                   "30 22 30 0F 06 08 2B 06 01 02 01 01 03 00 43 03 01 00 00 "
                   "30 0F 06 08 2B 06 01 02 01 01 03 00 04 03 61 62 63");
-    for (unsigned n = 1; n <= 6; ++n) {
+    // Fail the first, second, ... allocation until the parse no longer meets a failure.
+    unsigned failures = 0;
+    for (unsigned n = 1; n < 20; ++n) {
         Context ctx;
         long before = MLLiveBlocks();
         MLTestFailAllocation(n);
-        EXPECT_EQ(SnmpParseMessage(&ctx, in.data(), static_cast<u16>(in.size())), -1) << n;
+        int rc = SnmpParseMessage(&ctx, in.data(), static_cast<u16>(in.size()));
         MLTestFailAllocation(0);
+        if (rc == 0) {
+            EXPECT_EQ(ctx.count(), 2);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(rc, -1);
         EXPECT_EQ(ctx.varBinds, nullptr);
         EXPECT_EQ(MLLiveBlocks(), before);
     }
-    Context ctx;
-    EXPECT_EQ(SnmpParseMessage(&ctx, in.data(), static_cast<u16>(in.size())), 0);
-    EXPECT_EQ(ctx.count(), 2);
+    EXPECT_GE(failures, 2u); // a failure in the first and in the second binding
 }
 
 TEST(SnmpParse, AppendsToBindingsAlreadyThere)
@@ -701,13 +707,16 @@ TEST(SnmpVarBindGetters, CopyAndClear)
 
 TEST(SnmpAddVarBind, MemoryFailureAppendsNothing)
 {
-    for (unsigned n = 1; n <= 3; ++n) {
-        Context ctx;
-        long before = MLLiveBlocks();
-        MLTestFailAllocation(n);
-        EXPECT_EQ(SnmpAddVarBind(&ctx, kSysUpTime.data(), 9, SNMP_OCTET_STRING, "abc", 3), ML_ERR_NO_MEMORY);
-        MLTestFailAllocation(0);
-        EXPECT_EQ(ctx.varBinds, nullptr);
-        EXPECT_EQ(MLLiveBlocks(), before);
-    }
+    Context ctx;
+    long before = MLLiveBlocks();
+    MLTestFailAllocation(1);
+    EXPECT_EQ(SnmpAddVarBind(&ctx, kSysUpTime.data(), 9, SNMP_OCTET_STRING, "abc", 3), ML_ERR_NO_MEMORY);
+    MLTestFailAllocation(0);
+    EXPECT_EQ(ctx.varBinds, nullptr);
+    EXPECT_EQ(MLLiveBlocks(), before);
+    ASSERT_EQ(SnmpAddVarBind(&ctx, kSysUpTime.data(), 9, SNMP_OCTET_STRING, "abc", 3), 0u);
+    ASSERT_EQ(SnmpAddVarBind(&ctx, kSysUpTime.data(), 9, SNMP_INTEGER, &before, 4), 0u);
+    EXPECT_EQ(MLLiveBlocks(), before + 2); // one block per binding
+    SnmpFreeVarBinds(&ctx);
+    EXPECT_EQ(MLLiveBlocks(), before);
 }
