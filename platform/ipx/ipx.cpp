@@ -178,7 +178,7 @@ bool TakeForced(Op op, DWORD taskId, BYTE* code)
     return false;
 }
 
-// Marks the ECB complete now; its service routine runs in the next relinquish.
+// Marks the ECB complete; its service routine runs at the end of this relinquish.
 void Complete(ECB* ecb, BYTE code)
 {
     ecb->completionCode = code;
@@ -186,6 +186,16 @@ void Complete(ECB* ecb, BYTE code)
     if (ecb->ESRAddress) {
         G().esrs.push_back(ecb);
     }
+}
+
+// Completion by a cancel, close, abort or end of the station, outside a relinquish: the caller
+// may free the ECB at once, so its service routine is not called.
+void CompleteQuiet(ECB* ecb, BYTE code)
+{
+    ecb->completionCode = code;
+    ecb->inUseFlag = 0;
+    auto& q = G().esrs;
+    q.erase(std::remove(q.begin(), q.end(), ecb), q.end());
 }
 
 void Defer(Station& st, ECB* ecb, BYTE code, BYTE inUse)
@@ -471,9 +481,10 @@ Connection* FindConnection(WORD id)
 }
 
 // Ends a connection: its ECBs complete with code; reportLoss also fails one receive ECB.
-void DropConnection(Connection* c, BYTE code, bool reportLoss)
+void DropConnection(Connection* c, BYTE code, bool reportLoss, bool quiet = false)
 {
     Station& st = *c->station;
+    auto Complete = [quiet](ECB* e, BYTE cc) { quiet ? CompleteQuiet(e, cc) : ::Complete(e, cc); };
     if (c->connectEcb) {
         Complete(c->connectEcb, code);
         c->connectEcb = nullptr;
@@ -864,21 +875,21 @@ void CloseSocket(Station& st, WORD socket)
         }
     }
     for (Connection* c : conns) {
-        DropConnection(c, IPX_CANCELLED, false);
+        DropConnection(c, IPX_CANCELLED, false, true);
     }
     Socket& s = it->second;
     for (ECB* e : s.ipxListen) {
-        Complete(e, IPX_CANCELLED);
+        CompleteQuiet(e, IPX_CANCELLED);
     }
     for (ECB* e : s.spxListen) {
-        Complete(e, IPX_CANCELLED);
+        CompleteQuiet(e, IPX_CANCELLED);
     }
     for (auto& cl : s.connectListen) {
-        Complete(cl.ecb, IPX_CANCELLED);
+        CompleteQuiet(cl.ecb, IPX_CANCELLED);
     }
     for (auto d = st.deferred.begin(); d != st.deferred.end();) {
         if (d->first->socketNumber == socket) {
-            Complete(d->first, IPX_CANCELLED);
+            CompleteQuiet(d->first, IPX_CANCELLED);
             d = st.deferred.erase(d);
         } else {
             ++d;
@@ -1093,7 +1104,7 @@ int IPXSPXDeinit(DWORD taskId)
         CloseSocket(*st, st->sockets.begin()->first);
     }
     while (!st->deferred.empty()) {
-        Complete(st->deferred.front().first, IPX_CANCELLED);
+        CompleteQuiet(st->deferred.front().first, IPX_CANCELLED);
         st->deferred.pop_front();
     }
     if (st->unicastFd >= 0) {
@@ -1250,7 +1261,7 @@ int IPXCancelEvent(DWORD taskId, ECB* ecb)
         return IPX_ECB_NOT_IN_USE;
     }
     if (Unpost(*st, ecb)) {
-        Complete(ecb, IPX_CANCELLED);
+        CompleteQuiet(ecb, IPX_CANCELLED);
         return 0;
     }
     // Held by a connection (a send, connect or terminate under way): cannot be cancelled.
@@ -1454,6 +1465,6 @@ void SPXTerminateConnection(DWORD taskId, WORD connectionId, ECB* ecb)
 void SPXAbortConnection(WORD connectionId)
 {
     if (Connection* c = FindConnection(connectionId)) {
-        DropConnection(c, SPX_CONNECTION_FAILED, false);
+        DropConnection(c, SPX_CONNECTION_FAILED, false, true);
     }
 }
