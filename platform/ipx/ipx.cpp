@@ -34,6 +34,9 @@ constexpr DWORD kRetransmitMaxMs = 4000;
 constexpr DWORD kWatchdogProbeMs = 3000;
 constexpr DWORD kWatchdogAbortMs = 30000;
 constexpr BYTE kDefaultRetries = 10;
+// Dynamic sockets; 0x4000-0x4007 stay with the workstation's own services (0x4001 and 0x4003
+// are NetWare's message sockets, which dissectors take as such).
+constexpr WORD kFirstDynamic = 0x4008;
 const BYTE kBroadcastNode[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 WORD Be16(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
@@ -117,7 +120,7 @@ struct Station {
     sockaddr_in broadcastAddr{};
     std::vector<sockaddr_in> peers;
     std::map<WORD, Socket> sockets; // key: network order
-    WORD nextDynamic = 0x4000;
+    WORD nextDynamic = kFirstDynamic;
     std::FILE* capture = nullptr;
     std::deque<std::pair<ECB*, BYTE>> deferred; // completions due at the next relinquish
     std::deque<Delayed> delayed;
@@ -331,6 +334,7 @@ void CaptureWrite(Station& st, const BYTE* packet, std::size_t n)
     BYTE eth[14];
     std::memcpy(eth, packet + 10, 6);
     std::memcpy(eth + 6, packet + 22, 6);
+    eth[6] &= 0xFE; // a source MAC is never a group address
     eth[12] = 0x81;
     eth[13] = 0x37;
     std::fwrite(rec, sizeof rec, 1, st.capture);
@@ -1133,7 +1137,7 @@ int IPXOpenSocket(DWORD taskId, WORD* socket, BYTE)
     if (*socket == 0) {
         for (int tries = 0; tries < 0x4000; ++tries) {
             WORD s = st->nextDynamic;
-            st->nextDynamic = static_cast<WORD>(s == 0x7FFF ? 0x4000 : s + 1);
+            st->nextDynamic = static_cast<WORD>(s == 0x7FFF ? kFirstDynamic : s + 1);
             WORD net = htons(s);
             if (!st->sockets.count(net)) {
                 st->sockets[net];

@@ -106,7 +106,7 @@ int SPXInitialize(DWORD* taskId, WORD maxECBs, WORD maxPacketSize, BYTE* majorRe
                   BYTE* minorRevision, WORD* maxConnections, WORD* availableConnections);
 // Ends a station: cancels its ECBs, aborts its connections, closes its sockets.
 int IPXSPXDeinit(DWORD taskId);
-// *socket (network order) 0 assigns a dynamic socket (0x4000-0x7FFF). 0, 0xFF (already open), 0xFE.
+// *socket (network order) 0 assigns a dynamic socket (0x4008-0x7FFF). 0, 0xFF (already open), 0xFE.
 int IPXOpenSocket(DWORD taskId, WORD* socket, BYTE socketType);
 // Cancels every ECB posted on the socket (0xFC) and aborts its connections.
 void IPXCloseSocket(DWORD taskId, WORD socket);

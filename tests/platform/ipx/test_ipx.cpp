@@ -40,7 +40,7 @@ TEST_F(IpxTest, DatagramTravelsWithStampedHeaderAndNodeMapping)
     WORD sa = 0, sb = htons(0x5001);
     ASSERT_EQ(IPXOpenSocket(a.task, &sa, 0xFF), 0);
     ASSERT_EQ(IPXOpenSocket(b.task, &sb, 0xFF), 0);
-    EXPECT_GE(ntohs(sa), 0x4000);
+    EXPECT_GE(ntohs(sa), 0x4008);
     EXPECT_LE(ntohs(sa), 0x7FFF);
     // Node: UDP port then IPv4 127.0.0.1.
     EXPECT_EQ(a.address[6], 127);
