@@ -80,7 +80,16 @@ struct Station {
         ktw::ipx::SetStationSettings(nullptr);
         IPXGetInternetworkAddress(task, address);
     }
-    ~Station() { IPXSPXDeinit(task); }
+    // Wraps a station made elsewhere, which stays its maker's to end.
+    struct Adopt {};
+    Station(Adopt, DWORD existing) : task(existing), owned(false) { IPXGetInternetworkAddress(task, address); }
+    ~Station()
+    {
+        if (owned) {
+            IPXSPXDeinit(task);
+        }
+    }
+    bool owned = true;
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
     ML_ADDRESS Address(u16 socketHost) const

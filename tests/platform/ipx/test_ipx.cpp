@@ -427,3 +427,111 @@ TEST_F(IpxTest, LostTerminateAcknowledgementIsAnsweredAgain)
     EXPECT_EQ(term.completionCode, 0);
     EXPECT_TRUE(peer.terminated);
 }
+
+// ---- two processes over the real UDP path ----------------------------------------------------
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+TEST_F(IpxTest, TwoProcessesExchangeDatagramsAndAnSpxStream)
+{
+    const WORD port = FreeUdpPort();
+    std::string program = std::string(KTW_BINARY_DIR) + "/tests/platform/ipx/peer/ipx_peer";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    std::vector<std::string> env = {"KTW_IPX_PORT=" + std::to_string(port), "KTW_IPX_SEGMENT_PORT=0",
+                                    "KTW_IPX_ADDRESS=127.0.0.1", "KTW_IPX_NETWORK=00000001"};
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "KTW_IPX_", 8) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data()), 0) << program;
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    FILE* from = fdopen(out[0], "r");
+    char line[128] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, from), nullptr);
+    fclose(from);
+    ASSERT_EQ(std::strncmp(line, "ready", 5), 0) << line;
+    BYTE address[10];
+    unsigned v[10];
+    ASSERT_EQ(std::sscanf(line + 5, "%x %x %x %x %x %x %x %x %x %x", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                          &v[6], &v[7], &v[8], &v[9]),
+              10);
+    for (int i = 0; i < 10; ++i) {
+        address[i] = static_cast<BYTE>(v[i]);
+    }
+    EXPECT_EQ((address[4] << 8) | address[5], port); // the node carries the UDP port
+
+    {
+        Station a;
+        Station far(Station::Adopt{}, a.task);
+        std::memcpy(far.address, address, 10);
+        // A datagram and its echo.
+        WORD s = 0;
+        IPXOpenSocket(a.task, &s, 0xFF);
+        Datagram in;
+        ECB listen = MakeEcb(s, in.header, 30, in.data, sizeof in.data);
+        IPXListenForPacket(a.task, &listen);
+        Datagram outd;
+        outd.header[5] = 4;
+        std::memcpy(outd.header + 6, address, 10);
+        outd.header[16] = 0x51;
+        outd.header[17] = 0x00;
+        const char text[] = "across processes";
+        ECB send = MakeEcb(s, outd.header, 30, const_cast<char*>(text), sizeof text);
+        std::memcpy(send.immediateAddress, address + 4, 6);
+        IPXSendPacket(a.task, &send);
+        ASSERT_TRUE(PumpUntil([&] { return listen.inUseFlag == 0; }));
+        EXPECT_EQ(0, std::memcmp(in.data, text, sizeof text));
+        IPXCloseSocket(a.task, s);
+
+        // An SPX stream, echoed message by message.
+        SpxClient c(a, 6);
+        ASSERT_TRUE(c.Connect(far, 0x5101));
+        for (int i = 0; i < 20; ++i) {
+            std::vector<BYTE> msg(static_cast<std::size_t>(10 + i * 25), static_cast<BYTE>(i));
+            c.Send(msg);
+            ASSERT_TRUE(PumpUntil([&] { return c.send.inUseFlag == 0; }));
+            ASSERT_EQ(c.send.completionCode, 0);
+            // The echo lands in one of the receive buffers.
+            ECB* got = nullptr;
+            ASSERT_TRUE(PumpUntil([&] {
+                for (auto& b : c.bufs) {
+                    if (b.ecb.inUseFlag == 0) {
+                        got = &b.ecb;
+                        return true;
+                    }
+                }
+                return false;
+            }));
+            auto* b = reinterpret_cast<SpxClient::Buf*>(got);
+            EXPECT_EQ(((b->header[2] << 8) | b->header[3]) - 42, static_cast<int>(msg.size()));
+            EXPECT_EQ(0, std::memcmp(b->data, msg.data(), msg.size()));
+            EXPECT_EQ((b->header[36] << 8) | b->header[37], i);
+            SPXListenForSequencedPacket(a.task, got);
+        }
+        BYTE header[42] = {};
+        ECB term = MakeEcb(c.socket, header, 42, nullptr, 0);
+        SPXTerminateConnection(a.task, c.connection, &term);
+        ASSERT_TRUE(PumpUntil([&] { return term.inUseFlag == 0; }));
+        EXPECT_EQ(term.completionCode, 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
