@@ -150,6 +150,7 @@ struct Interface {
     std::vector<Forced> forced;
     std::deque<ECB*> esrs; // service routines due
     ktw::ipx::RelinquishHook hook = nullptr;
+    bool idle = false; // the last wait found nothing to read
     bool haveSettings = false;
     Settings nextSettings;
 };
@@ -800,7 +801,7 @@ bool ReadSocket(Station& st, int fd)
     return any;
 }
 
-bool Service(Station& st)
+bool Service(Station& st, bool read)
 {
     bool any = false;
     const DWORD now = GetTickCount();
@@ -820,9 +821,11 @@ bool Service(Station& st)
             ++i;
         }
     }
-    any |= ReadSocket(st, st.unicastFd);
-    if (st.segmentFd >= 0) {
-        any |= ReadSocket(st, st.segmentFd);
+    if (read) {
+        any |= ReadSocket(st, st.unicastFd);
+        if (st.segmentFd >= 0) {
+            any |= ReadSocket(st, st.segmentFd);
+        }
     }
     SpxTimers(st);
     return any;
@@ -1277,6 +1280,10 @@ void IPXRelinquishControl()
     if (G().hook) {
         G().hook();
     }
+    // After a wait that found nothing, the sockets are asked only by the next wait: an idle
+    // caller then makes one system call per millisecond.
+    const bool waiting = !ktw::TestClockActive();
+    const bool read = !(waiting && G().idle);
     bool any = !G().esrs.empty();
     std::vector<DWORD> ids;
     for (auto& [id, st] : G().stations) {
@@ -1284,29 +1291,27 @@ void IPXRelinquishControl()
     }
     for (DWORD id : ids) {
         if (Station* st = FindStation(id)) {
-            any |= Service(*st);
+            any |= Service(*st, read);
         }
     }
-    if (!any && !ktw::TestClockActive()) {
+    G().idle = false;
+    if (!any && waiting) {
         std::vector<pollfd> fds;
-        bool delayed = false;
         for (auto& [id, st] : G().stations) {
             fds.push_back({st->unicastFd, POLLIN, 0});
             if (st->segmentFd >= 0) {
                 fds.push_back({st->segmentFd, POLLIN, 0});
             }
-            delayed |= !st->delayed.empty();
         }
-        if (!fds.empty() && poll(fds.data(), fds.size(), 1) > 0) {
+        if (poll(fds.empty() ? nullptr : fds.data(), fds.size(), 1) > 0) {
             for (DWORD id : ids) {
                 if (Station* st = FindStation(id)) {
-                    Service(*st);
+                    Service(*st, true);
                 }
             }
-        } else if (fds.empty()) {
-            poll(nullptr, 0, 1);
+        } else {
+            G().idle = true;
         }
-        (void)delayed;
     }
     RunEsrs();
 }

@@ -2,6 +2,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "msglib/ipxdrv.h"
 #include "msglib/spx.h"
 #include "tests/platform/ipx/peer.h"
