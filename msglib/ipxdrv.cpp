@@ -88,6 +88,9 @@ u32 IpxProtocolStatus(u16 protocol)
 u32 IpxDriverInit(u16 protocolFlags, u16 retries, u16 timeoutSeconds, u16 socketSlots, u16 spxSlots,
                   u16 requestBlocks)
 {
+    if (g_ipx.socketSlots || g_ipx.initialised) {
+        IpxDriverShutdown(); // a second start without shut-down: end the first one's use
+    }
     g_ipx.initialised = 0;
     g_ipx.defaultRetries = 0;
     g_ipx.defaultMinTicks = 0;

@@ -938,21 +938,37 @@ int OpenUdp(const std::string& address, WORD port, bool reuse, sockaddr_in* boun
 
 namespace ktw::ipx {
 
+namespace {
+
+// Reads a number setting; a bad value is reported and the default kept.
+template <class T>
+void NumberSetting(const char* name, int base, unsigned long max, T* out)
+{
+    const char* v = std::getenv(name);
+    if (!v || !*v) {
+        return;
+    }
+    char* end = nullptr;
+    errno = 0;
+    unsigned long n = std::strtoul(v, &end, base);
+    if (errno || *end || n > max || v[0] == '-') {
+        std::fprintf(stderr, "ipx: ignoring %s=\"%s\" (not a number up to %lu)\n", name, v, max);
+        return;
+    }
+    *out = static_cast<T>(n);
+}
+
+} // namespace
+
 Settings Settings::FromEnvironment()
 {
     Settings s;
-    if (const char* v = std::getenv("KTW_IPX_NETWORK"); v && *v) {
-        s.network = static_cast<std::uint32_t>(std::strtoul(v, nullptr, 16));
-    }
+    NumberSetting("KTW_IPX_NETWORK", 16, 0xFFFFFFFFul, &s.network);
     if (const char* v = std::getenv("KTW_IPX_ADDRESS"); v && *v) {
         s.address = v;
     }
-    if (const char* v = std::getenv("KTW_IPX_PORT"); v && *v) {
-        s.port = static_cast<WORD>(std::strtoul(v, nullptr, 10));
-    }
-    if (const char* v = std::getenv("KTW_IPX_SEGMENT_PORT"); v && *v) {
-        s.segmentPort = static_cast<WORD>(std::strtoul(v, nullptr, 10));
-    }
+    NumberSetting("KTW_IPX_PORT", 10, 65535, &s.port);
+    NumberSetting("KTW_IPX_SEGMENT_PORT", 10, 65535, &s.segmentPort);
     if (const char* v = std::getenv("KTW_IPX_BROADCAST"); v && *v) {
         s.broadcast = v;
     }
