@@ -535,3 +535,59 @@ TEST_F(IpxTest, TwoProcessesExchangeDatagramsAndAnSpxStream)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+TEST_F(IpxTest, SettingsFromTheEnvironment)
+{
+    setenv("KTW_IPX_NETWORK", "0000CAFE", 1);
+    setenv("KTW_IPX_PORT", "40001", 1);
+    setenv("KTW_IPX_SEGMENT_PORT", "junk", 1);
+    setenv("KTW_IPX_PEERS", "127.0.0.1:4000, 10.0.0.2:213", 1);
+    setenv("KTW_IPX_CAPTURE", "/tmp/x.pcap", 1);
+    ktw::ipx::Settings s = ktw::ipx::Settings::FromEnvironment();
+    for (const char* v : {"KTW_IPX_NETWORK", "KTW_IPX_PORT", "KTW_IPX_SEGMENT_PORT", "KTW_IPX_PEERS", "KTW_IPX_CAPTURE"}) {
+        unsetenv(v);
+    }
+    EXPECT_EQ(s.network, 0xCAFEu);
+    EXPECT_EQ(s.port, 40001);
+    EXPECT_EQ(s.segmentPort, 21300); // a bad value keeps the default
+    EXPECT_EQ(s.peers, (std::vector<std::string>{"127.0.0.1:4000", "10.0.0.2:213"}));
+    EXPECT_EQ(s.capture, "/tmp/x.pcap");
+    ktw::ipx::Settings d = ktw::ipx::Settings::FromEnvironment();
+    EXPECT_EQ(d.network, 1u);
+    EXPECT_EQ(d.address, "127.0.0.1");
+    EXPECT_EQ(d.port, 0);
+    EXPECT_EQ(d.broadcast, "127.255.255.255");
+    EXPECT_TRUE(d.peers.empty());
+}
+
+TEST_F(IpxTest, BroadcastGoesToConfiguredPeersWithoutASegment)
+{
+    Station b;
+    ktw::ipx::Settings s = TestSettings();
+    s.segmentPort = 0;
+    char peer[64];
+    std::snprintf(peer, sizeof peer, "127.0.0.1:%u", (b.address[4] << 8) | b.address[5]);
+    s.peers = {peer, "not-an-address"};
+    ktw::ipx::SetStationSettings(&s);
+    DWORD a = 0;
+    ASSERT_EQ(SPXInitialize(&a, 10, 576, nullptr, nullptr, nullptr, nullptr), SPX_INSTALLED);
+    ktw::ipx::SetStationSettings(nullptr);
+    WORD sock = htons(0x0453);
+    IPXOpenSocket(a, &sock, 0xFF);
+    IPXOpenSocket(b.task, &sock, 0xFF);
+    Datagram in;
+    ECB listen = MakeEcb(sock, in.header, 30, in.data, sizeof in.data);
+    IPXListenForPacket(b.task, &listen);
+    Datagram out;
+    out.header[5] = 1;
+    std::memset(out.header + 10, 0xFF, 6);
+    std::memcpy(out.header + 16, &sock, 2);
+    BYTE rip[10] = {0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
+    ECB send = MakeEcb(sock, out.header, 30, rip, sizeof rip);
+    std::memset(send.immediateAddress, 0xFF, 6);
+    IPXSendPacket(a, &send);
+    ASSERT_TRUE(PumpUntil([&] { return listen.inUseFlag == 0; }));
+    EXPECT_EQ(in.header[5], 1);
+    IPXCloseSocket(b.task, sock);
+    IPXSPXDeinit(a);
+}
