@@ -1,6 +1,7 @@
 // IPX driver: time-outs, next hop, exchanges, listeners, polled requests, pending-list order.
 #include <vector>
 
+#include "msglib/mlapi.h"
 #include "msglib/mlmem.h"
 #include "test_ipxdrv_fixture.h"
 
@@ -394,4 +395,10 @@ TEST_F(SmallDriver, PoolsRunOut)
     EXPECT_EQ(IpxTakeSocketSlot(&slot, &first, 0x0452, 3), 514u); // two blocks left
     EXPECT_EQ(IpxDriverCounts().usedSocketSlots, 1);               // the shared slot stays
     EXPECT_EQ(IpxCancelListen(l->slot), 0u);
+}
+
+TEST_F(IpxDriver, TheLibraryStartsOnTheRunningDriver)
+{
+    EXPECT_EQ(MLInit(ML_PROTOCOL_IPX), 0u);
+    EXPECT_EQ(MLShutdown(), 0u);
 }
