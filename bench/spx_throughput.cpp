@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -200,6 +201,31 @@ void BM_IdleRelinquishCpu(benchmark::State& state)
     state.counters["calls_per_s"] = calls / seconds;
 }
 BENCHMARK(BM_IdleRelinquishCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The floor on this machine: a loop of bare one-millisecond poll() waits, for comparison.
+void BM_IdleBarePollCpu(benchmark::State& state)
+{
+    const char* env = std::getenv("KTW_BENCH_IDLE_SECONDS");
+    double seconds = env ? std::atof(env) : 10.0;
+    double cpuPercent = 0;
+    for (auto _ : state) {
+        rusage r0{}, r1{};
+        getrusage(RUSAGE_SELF, &r0);
+        auto t0 = std::chrono::steady_clock::now();
+        auto end = t0 + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            poll(nullptr, 0, 1);
+        }
+        getrusage(RUSAGE_SELF, &r1);
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        auto cpu = [](const rusage& r) {
+            return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+        };
+        cpuPercent = 100.0 * (cpu(r1) - cpu(r0)) / wall;
+    }
+    state.counters["cpu_percent"] = cpuPercent;
+}
+BENCHMARK(BM_IdleBarePollCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -686,6 +686,9 @@ void SpxArrived(Station& st, Socket& sock, WORD socket, const BYTE* p, std::size
 void SpxTimers(Station& st)
 {
     const DWORD now = GetTickCount();
+    if (G().connections.empty()) {
+        return;
+    }
     std::vector<Connection*> mine;
     for (auto& c : G().connections) {
         if (c->station == &st) {
@@ -833,6 +836,9 @@ bool Service(Station& st, bool read)
 
 void RunEsrs()
 {
+    if (G().esrs.empty()) {
+        return;
+    }
     std::deque<ECB*> due;
     due.swap(G().esrs);
     for (ECB* e : due) {
@@ -1301,7 +1307,8 @@ void IPXRelinquishControl()
     const bool waiting = !ktw::TestClockActive();
     const bool read = !(waiting && G().idle);
     bool any = !G().esrs.empty();
-    std::vector<DWORD> ids;
+    static std::vector<DWORD> ids; // kept between calls: an idle call allocates nothing
+    ids.clear();
     for (auto& [id, st] : G().stations) {
         ids.push_back(id);
     }
@@ -1312,7 +1319,8 @@ void IPXRelinquishControl()
     }
     G().idle = false;
     if (!any && waiting) {
-        std::vector<pollfd> fds;
+        static std::vector<pollfd> fds;
+        fds.clear();
         for (auto& [id, st] : G().stations) {
             fds.push_back({st->unicastFd, POLLIN, 0});
             if (st->segmentFd >= 0) {
