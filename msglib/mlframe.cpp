@@ -35,13 +35,64 @@ u32 MLSnmpErrorResult(u32 e)
     return ML_ERR_SNMP_GEN_ERR;
 }
 
+namespace {
+
+// Reads a tag and a length in one of the three accepted forms; the length is not checked
+// against what remains, so a reply cut short still shows its header.
+const u8* PeekHeader(const u8* p, const u8* end, u8* tag, u16* length)
+{
+    if (end - p < 2) {
+        return nullptr;
+    }
+    *tag = p[0];
+    u8 first = p[1];
+    p += 2;
+    if (first < 0x80) {
+        *length = first;
+    } else if (first == 0x81 && end - p >= 1) {
+        *length = p[0];
+        p += 1;
+    } else if (first == 0x82 && end - p >= 2) {
+        *length = static_cast<u16>((p[0] << 8) | p[1]);
+        p += 2;
+    } else {
+        return nullptr;
+    }
+    return p;
+}
+
+} // namespace
+
 int MLAcceptSnmpReply(const u8* data, u16 length, ML_REPLY_CHECK* check)
 {
-    SNMP_CONTEXT ctx{};
-    int ok = SnmpParseMessage(&ctx, data, length) == 0 && ctx.pduType == SNMP_PDU_RESPONSE &&
-             ctx.requestId == check->expectedId;
-    SnmpFreeVarBinds(&ctx);
-    return ok ? 1 : 0;
+    // Only the message header, the PDU tag and the request-id are looked at here: a reply that is
+    // ours but broken further on is taken, and its decoding then fails as a bad reply.
+    const u8* p = data;
+    const u8* end = data + length;
+    u8 tag = 0;
+    u16 n = 0;
+    if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_SEQUENCE) {
+        return 0;
+    }
+    if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_INTEGER || n > end - p) {
+        return 0;
+    }
+    p += n; // version
+    if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_OCTET_STRING || n > end - p) {
+        return 0;
+    }
+    p += n; // community
+    if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_PDU_RESPONSE) {
+        return 0;
+    }
+    if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_INTEGER || n == 0 || n > 5 || n > end - p) {
+        return 0;
+    }
+    u32 id = (p[0] & 0x80) ? 0xFFFFFFFFu : 0;
+    for (u16 i = 0; i < n; ++i) {
+        id = (id << 8) | p[i];
+    }
+    return id == check->expectedId ? 1 : 0;
 }
 
 namespace {
