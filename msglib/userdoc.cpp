@@ -242,13 +242,13 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
         if (pieceLength == 0) {
             continue;
         }
-        if (pieceLength > 254) {
-            pieceLength = 254;
-        }
         // The word: "/" and the piece up to its first '='.
         const char* eq = static_cast<const char*>(std::memchr(piece, '=', pieceLength));
         std::size_t wordLength = eq ? static_cast<std::size_t>(eq - piece) : pieceLength;
-        char word[256];
+        if (wordLength > 16) {
+            continue; // longer than any option word
+        }
+        char word[20];
         word[0] = '/';
         std::memcpy(word + 1, piece, wordLength);
         word[wordLength + 1] = 0;
@@ -264,14 +264,11 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             }
             continue;
         }
+        const char* raw = eq ? eq + 1 : piece + pieceLength;
+        u32 rawLength = static_cast<u32>(piece + pieceLength - raw);
         char value[256];
         u32 valueSize = 255;
-        if (eq) {
-            CfgTokenize(tx.quoting, eq + 1, static_cast<u32>(piece + pieceLength - (eq + 1)), 0, value, &valueSize);
-        } else {
-            value[0] = 0;
-            valueSize = 0;
-        }
+        CfgTokenize(tx.quoting, raw, rawLength, 0, value, &valueSize);
         switch (option) {
         case OPT_ZF:
             if (CfgExpectWord(value, kUserKeywords[KW_ZF], &u->zoneFilterIndex) != 0) {
@@ -280,10 +277,10 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             break;
         case OPT_NBP: {
             u32 at = 0;
-            while (at < valueSize) {
-                char number[256];
-                u32 n = 255;
-                at += CfgTokenize(false, value + at, valueSize - at, '+', number, &n);
+            while (at < rawLength) {
+                char number[32];
+                u32 n = 31;
+                at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
                 if (u->deviceFilterCount >= *capacity) {
                     std::size_t bytes = UserEntrySize(static_cast<std::size_t>(*capacity) + 10);
                     if (bytes > 0xFFFF) {
