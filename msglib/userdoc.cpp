@@ -334,11 +334,14 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
         u32 valueSize = 255;
         CfgTokenize(tx.quoting, raw, rawLength, 0, value, &valueSize);
         switch (option) {
-        case OPT_ZF:
-            if (CfgExpectWord(value, kUserKeywords[KW_ZF], &u->zoneFilterIndex) != 0) {
+        case OPT_ZF: {
+            u16 number = 0;
+            if (CfgExpectWord(value, kUserKeywords[KW_ZF], &number) != 0) {
                 return ML_ERR_INVALID_DATA;
             }
+            u->zoneFilterIndex = number;
             break;
+        }
         case OPT_NBP: {
             u32 at = 0;
             while (at < rawLength) {
