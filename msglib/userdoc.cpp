@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "msglib/mlmem.h"
-#include "msglib/userdoc_password.h"
+#include "msglib/password.h"
 
 namespace {
 
@@ -236,9 +236,12 @@ int PasswordText(const USER_ENTRY* user, char* text)
     }
     char plain[32] = {};
     if (form == USER_PW_PLAIN) {
-        std::memcpy(plain, stored, 16);
-        if (std::strlen(plain) == 0 && AllZero(stored, 16)) {
+        std::size_t length = strnlen(reinterpret_cast<const char*>(stored), sizeof stored);
+        if (length == 0 && AllZero(stored, 16)) {
             return USER_FORMAT_OK;
+        }
+        if (length > 16) {
+            return USER_FORMAT_UNWRITABLE; // the scrambled forms hold 16 characters
         }
     } else if (form == USER_PW_VERSION_2) {
         PasswordToPlain(form, stored, plain, 16);

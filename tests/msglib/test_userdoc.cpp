@@ -9,7 +9,7 @@
 
 #include "msglib/mlmem.h"
 #include "msglib/userdoc.h"
-#include "msglib/userdoc_password.h"
+#include "msglib/password.h"
 #include "text_test_util.h"
 
 using namespace texttest;
@@ -554,23 +554,59 @@ TEST(UserDocumentWrite, EveryOptionAndPasswordFormRoundTrips)
 
 TEST(UserDocumentWrite, PasswordFormsConvertToTheTextForm)
 {
-    if (KTW_PASSWORD_STANDIN) {
-        GTEST_SKIP() << "needs the password module";
+    u8 scrambled[19];
+    ASSERT_EQ(PasswordEncode(USER_PW_VERSION_2, "tiger", scrambled), 19);
+    u8 text[27];
+    PasswordEncode(USER_PW_VERSION_3, "lion", text);
+    u8 emptyScrambled[19];
+    PasswordEncode(USER_PW_VERSION_2, "", emptyScrambled);
+    struct Case {
+        const char* name;
+        u16 form;
+        std::vector<u8> stored;
+        const char* plain; // what reads back; null: no password written
+    } cases[] = {
+        {"plain", USER_PW_PLAIN, {'s', 'e', 'c', 'r', 'e', 't'}, "secret"},
+        {"scrambled", USER_PW_VERSION_2, std::vector<u8>(scrambled, scrambled + 19), "tiger"},
+        {"text", USER_PW_VERSION_3, std::vector<u8>(text, text + 27), "lion"},
+        {"empty scrambled", USER_PW_VERSION_2, std::vector<u8>(emptyScrambled, emptyScrambled + 19), nullptr},
+    };
+    for (u16 kind : {3, 4}) {
+        for (const Case& c : cases) {
+            User u(c.name, USER_FLAG_DIAL_IN);
+            u.get()->passwordEncoding = c.form;
+            std::memcpy(u.get()->password, c.stored.data(), c.stored.size());
+            USER_LIST_RECORD record;
+            WriteResult w;
+            std::vector<Script::Out> items;
+            if (kind == 4) {
+                items = {End(), End(), End()};
+            }
+            items.push_back(Item(u.bytes));
+            items.push_back(End());
+            Write(w, kind, true, items, record);
+            ASSERT_EQ(w.result, 0u) << c.name;
+            EXPECT_EQ(w.text.find("/pwd=") != std::string::npos, c.plain != nullptr) << w.text;
+            auto users = UsersOf(Read(kind, w.text));
+            ASSERT_EQ(users.size(), 1u) << w.text;
+            User back(users[0].record);
+            if (!c.plain) {
+                EXPECT_EQ(Value(back.get()->passwordEncoding), USER_PW_PLAIN);
+                continue;
+            }
+            EXPECT_EQ(Value(back.get()->passwordEncoding), USER_PW_VERSION_3);
+            char plain[32] = {};
+            PasswordToPlain(USER_PW_VERSION_3, back.get()->password, plain, 16);
+            EXPECT_STREQ(plain, c.plain) << c.name;
+        }
     }
-    User plain("p");
-    plain.Password(USER_PW_PLAIN, "secret");
+    // A plain password too long for the text form is reported, not cut.
+    User longer("long");
+    longer.Password(USER_PW_PLAIN, "seventeen-chars-x");
     USER_LIST_RECORD record;
     WriteResult w;
-    Write(w, 4, true, {End(), End(), End(), Item(plain.bytes), End()}, record);
-    ASSERT_EQ(w.result, 0u);
-    ReadResult r = Read(4, w.text);
-    auto users = UsersOf(r);
-    ASSERT_EQ(users.size(), 1u);
-    User back(users[0].record);
-    EXPECT_EQ(Value(back.get()->passwordEncoding), USER_PW_VERSION_3);
-    char text[32] = {};
-    PasswordToPlain(USER_PW_VERSION_3, back.get()->password, text, 16);
-    EXPECT_STREQ(text, "secret");
+    Write(w, 3, true, {Item(longer.bytes), End()}, record);
+    EXPECT_EQ(w.result, ML_ERR_INVALID_DATA);
 }
 
 TEST(UserDocumentWrite, DigestPasswordIsRefusedNotWrittenEmpty)
