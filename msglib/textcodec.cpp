@@ -419,6 +419,26 @@ int CfgQuoteValue(bool quoting, const char* value, char separator, char* out, st
     return 1;
 }
 
+int CfgQuoteKey(bool quoting, const char* key, char* out, std::size_t capacity)
+{
+    if (!quoting) {
+        return (key[0] == '[' || std::strpbrk(key, "=\r\n")) ? -1 : 0;
+    }
+    int r = CfgQuoteValue(true, key, '=', out, capacity);
+    if (r != 0 || key[0] != '[') {
+        return r;
+    }
+    std::size_t n = std::strlen(key);
+    if (n + 3 > capacity) {
+        return -1;
+    }
+    out[0] = '"';
+    std::memcpy(out + 1, key, n);
+    out[n + 1] = '"';
+    out[n + 2] = 0;
+    return 1;
+}
+
 void CfgCopyValue(bool quoting, const char* source, char* destination, u32 maximum)
 {
     const char* p = source;

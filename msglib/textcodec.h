@@ -146,6 +146,12 @@ constexpr std::size_t CfgQuotedSize(std::size_t n) { return 4 * n + 3; }
 // is too small (out holds an empty text).
 int CfgQuoteValue(bool quoting, const char* value, char separator, char* out, std::size_t capacity);
 
+// A key for a key=value line: in quoting mode quoted (CfgQuoteValue with '=' as separator)
+// and also put between double quotes when it begins with '[', so that it cannot end early or
+// read as a header. Returns as CfgQuoteValue. Plain mode: 0 when the key can stand as it is,
+// -1 when it cannot ('=' in it, a leading '[', CR or LF).
+int CfgQuoteKey(bool quoting, const char* key, char* out, std::size_t capacity);
+
 // Copies a value into a field of maximum characters and a NUL: a leading double quote is
 // skipped; in quoting mode escapes are decoded and other double quotes dropped.
 void CfgCopyValue(bool quoting, const char* source, char* destination, u32 maximum);
@@ -169,7 +175,7 @@ enum : u16 { // indices of CfgListKeyword
     LIST_KW_USER_ZONE_NAMES, LIST_KW_USER_ZONE_FILTERS, LIST_KW_USER_NBP_FILTERS,
     LIST_KW_ZN, LIST_KW_ZF, LIST_KW_A, LIST_KW_I, LIST_KW_NBP, LIST_KW_S, LIST_KW_H,
 };
-constexpr u16 CFG_KW_APPLETALK_ALIASES = 122; // "[AppleTalk Aliases]"
+constexpr u16 CFG_KW_APPLETALK_ALIASES = 123; // "[AppleTalk Aliases]"
 
 // AppleTalk port names. AtPortNumber: 1..15, no match 1. AtPortName: 1..15 the table,
 // 16 and above "*", 0 the empty text.
