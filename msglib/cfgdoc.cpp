@@ -47,6 +47,27 @@ long long ParseDecimal(const char* v)
 
 bool WordEqual(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Decimal text of v into out (at least 12 bytes).
+void FormatDecimal(long v, char* out)
+{
+    char digits[12];
+    int n = 0;
+    unsigned long u = v < 0 ? static_cast<unsigned long>(-v) : static_cast<unsigned long>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) {
+        *out++ = '-';
+    }
+    while (n > 0) {
+        *out++ = digits[--n];
+    }
+    *out = '\0';
+}
+
 // The value with quotes and escapes resolved (kind 300) into out of max characters.
 void Decode(const TEXT_TRANSFER& tx, const char* value, char* out, u32 max) { CfgCopyValue(tx.quoting, value, out, max); }
 
@@ -210,11 +231,15 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
 
 const Row* FindRow(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key)
 {
+    // A key matches its keyword with one blank passed over before each character, so its
+    // first other character must be the keyword's first.
+    char first = UpperAscii((key[0] == ' ' || key[0] == '\t') ? key[1] : key[0]);
     for (u8 i = 0; i < count; ++i) {
         if ((rows[i].flags & K_300) && !IsKind300(tx)) {
             continue;
         }
-        if (CfgKeyEqual(key, CfgKeyword(rows[i].kw)) == 0) {
+        const char* kw = CfgKeyword(rows[i].kw);
+        if (UpperAscii(kw[0]) == first && CfgKeyEqual(key, kw) == 0) {
             return &rows[i];
         }
     }
@@ -434,7 +459,12 @@ u32 Emit(Writer& w, const char* key, const char* value)
 
 void BeginSection(Writer& w, const char* header)
 {
-    std::snprintf(w.headerText, sizeof w.headerText, "%s", header);
+    std::size_t n = std::strlen(header);
+    if (n >= sizeof w.headerText) {
+        n = sizeof w.headerText - 1;
+    }
+    std::memmove(w.headerText, header, n);
+    w.headerText[n] = '\0';
     w.pending = w.headerText;
 }
 
@@ -489,14 +519,12 @@ u32 WriteRow(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Row& row
         return Emit(w, key, (*field & row.aux) ? "1" : "0");
     case F_DECFLAG:
     case F_DEC:
-        std::snprintf(value, sizeof value, "%d", static_cast<int>(static_cast<i16>(GetField(field, row.size))));
-        return Emit(w, key, value);
     case F_DEC_N16:
-        std::snprintf(value, sizeof value, "%d", static_cast<int>(static_cast<i16>(GetField(field, row.size))));
+        FormatDecimal(static_cast<i16>(GetField(field, row.size)), value);
         return Emit(w, key, value);
     case F_DEC8:
     case F_UDEC:
-        std::snprintf(value, sizeof value, "%u", GetField(field, row.size));
+        FormatDecimal(static_cast<long>(GetField(field, row.size)), value);
         return Emit(w, key, value);
     case F_HEX32:
         CfgFormatHex32(GetField(field, row.size), value);
@@ -751,7 +779,11 @@ u32 WriteFamily(Writer& w, CfgRecord* rec, const CfgRecord* base, const Family& 
     char header[24];
     const char* wildcard = CfgKeyword(fam.wildcardKw);
     for (unsigned n = 0; n < CFG_PORT_BLOCKS; ++n) {
-        std::snprintf(header, sizeof header, "%s%u%s", CfgKeyword(KW_SERIAL_PREFIX), n, fam.suffix);
+        // "[Serial", the port number, then "]", ":IP]", ":IPX]" or ":AT]"
+        std::size_t prefix = std::strlen(CfgKeyword(KW_SERIAL_PREFIX));
+        std::memcpy(header, CfgKeyword(KW_SERIAL_PREFIX), prefix);
+        header[prefix] = static_cast<char>('0' + n);
+        std::strcpy(header + prefix + 1, fam.suffix);
         u32 r;
         if (!base) {
             r = n == 0 ? writeBlock(wildcard, rec->data.port[0], nullptr, fam.wildcardOrder)
@@ -898,6 +930,34 @@ u32 WriteZones(Writer& w)
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// "[SERIAL" then "*" or a port 1 to 8, then "]", ":IP]", ":IPX]" or ":AT]".
+u16 SerialSectionId(const CFG_RECORD* record, const char* header, bool k300)
+{
+    char c = header[7];
+    unsigned n;
+    if (c == '*') {
+        n = 0;
+    } else if (c >= '1' && c <= '8') {
+        n = static_cast<unsigned>(c - '0');
+    } else {
+        return 0;
+    }
+    for (const Family& f : kFamilies) {
+        if (strcasecmp(header + 8, f.suffix) != 0) {
+            continue;
+        }
+        if ((f.group == G_300 && !k300) || (f.group == G_300_ETHERNET && (!k300 || record->tokenRing))) {
+            return 0;
+        }
+        return static_cast<u16>(f.id + n);
+    }
+    return 0;
+}
+
+} // namespace
+
 const CFG_READER_STATE& CfgReaderState() { return g_reader; }
 
 void CfgResetRecord(CfgRecord* record, u16 kind)
@@ -946,6 +1006,10 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
         return 0;
     }
     bool k300 = kind == TEXT_KIND_CONFIG_300;
+    const std::size_t length = std::strlen(header);
+    if (length > 7 && strncasecmp(header, "[SERIAL", 7) == 0) {
+        return SerialSectionId(record, header, k300);
+    }
     for (const HeaderId& h : HeaderRange{}) {
         if (h.group == G_300 && !k300) {
             continue;
@@ -954,34 +1018,12 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
             continue;
         }
         const char* text = h.kw ? CfgKeyword(h.kw) : CfgListKeyword(h.listKw);
-        if (strcasecmp(header, text) == 0) {
+        if (UpperAscii(text[1]) == UpperAscii(header[1]) && strcasecmp(header, text) == 0) {
             if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
                 record->tokenRing = 1;
             }
             return h.id;
         }
-    }
-    // "[SERIAL" then "*" or a port 1 to 8, then "]", ":IP]", ":IPX]" or ":AT]".
-    if (strncasecmp(header, "[SERIAL", 7) != 0) {
-        return 0;
-    }
-    char c = header[7];
-    unsigned n;
-    if (c == '*') {
-        n = 0;
-    } else if (c >= '1' && c <= '8') {
-        n = static_cast<unsigned>(c - '0');
-    } else {
-        return 0;
-    }
-    for (const Family& f : kFamilies) {
-        if (strcasecmp(header + 8, f.suffix) != 0) {
-            continue;
-        }
-        if ((f.group == G_300 && !k300) || (f.group == G_300_ETHERNET && (!k300 || record->tokenRing))) {
-            return 0;
-        }
-        return static_cast<u16>(f.id + n);
     }
     return 0;
 }

@@ -82,7 +82,7 @@ TEST_P(CfgHostile, ReadsWithTheStatedResultAndWritesBack)
         CfgRecord r = DefaultRecord();
         EXPECT_EQ(CfgReadDocument(h.doc.data(), h.doc.size(), h.kind, &r, Swallow), h.result);
         EXPECT_LT(r.kept.keptLength(), 32768);
-        EXPECT_EQ(r.data.keptLength, r.kept.keptLength());
+        EXPECT_EQ(+r.data.keptLength, r.kept.keptLength());
         // every text field stays terminated within its width
         EXPECT_LT(std::strlen(r.data.systemName), sizeof r.data.systemName);
         EXPECT_LT(std::strlen(r.data.sysName), sizeof r.data.sysName);

@@ -28,7 +28,7 @@ TEST(CfgSerial, PortSectionWinsWhateverTheOrder)
         for (unsigned n = 0; n < CFG_PORT_BLOCKS; ++n) {
             EXPECT_STREQ(r.data.port[n].name, n == 2 ? "Two" : "All") << doc << n;
         }
-        EXPECT_EQ(r.data.portCount, 4);
+        EXPECT_EQ(+r.data.portCount, 4);
     }
 }
 
@@ -42,8 +42,8 @@ TEST(CfgSerial, RateAndFlowWords)
                  {"sw", 2, 1}, {"None", 2, 0}, {"BOTH", 2, 3}};
     for (const auto& c : cases) {
         CfgRecord r = ReadDoc(std::string("[SERIAL1]\nRate=") + c.value + "\nFlow=" + c.value + "\n", 200);
-        EXPECT_EQ(r.data.port[1].rate, c.rate) << c.value;
-        EXPECT_EQ(r.data.port[1].flow, c.flow) << c.value;
+        EXPECT_EQ(+r.data.port[1].rate, c.rate) << c.value;
+        EXPECT_EQ(+r.data.port[1].flow, c.flow) << c.value;
     }
 }
 
@@ -63,7 +63,7 @@ TEST(CfgSerial, OutOfTableWordsAreRefusedOnWrite)
 TEST(CfgSerial, Kind300KeysInKind200AreKeptAndUnknownWildcardKeysOnce)
 {
     CfgRecord r = ReadDoc("[SERIAL1]\nInitString=ATZ\n[SERIAL*]\nFancy=1\n", 200);
-    EXPECT_EQ(r.data.port[1].initString[0], '\0');
+    EXPECT_EQ(+r.data.port[1].initString[0], '\0');
     EXPECT_EQ(std::string(r.kept.keptText(), r.kept.keptLength()),
               Crlf("[SERIAL1]\nInitString=ATZ\n\n[SERIAL*]\nFancy=1\n"));
     std::string text = Write(r, nullptr, 200);
@@ -84,11 +84,11 @@ TEST(CfgSerial, UsageBitsOfAPortSectionSurviveTheWildcard)
 {
     CfgRecord r = ReadDoc("[SERIAL3:IP]\nDialOut=1\n[SERIAL*:IP]\nDialOut=0\nDialIn=1\n", 300);
     for (unsigned n = 0; n < CFG_PORT_BLOCKS; ++n) {
-        EXPECT_EQ(r.data.port[n].ipUsage, n == 3 ? 3 : 1) << n;
+        EXPECT_EQ(+r.data.port[n].ipUsage, n == 3 ? 3 : 1) << n;
     }
     // kind 200 has no usage keys: they are kept
     CfgRecord k200 = ReadDoc("[SERIAL3:IP]\nDialOut=1\n", 200);
-    EXPECT_EQ(k200.data.port[3].ipUsage, 0);
+    EXPECT_EQ(+k200.data.port[3].ipUsage, 0);
     EXPECT_FALSE(k200.kept.empty());
 }
 
@@ -106,17 +106,17 @@ TEST(CfgSerial, WholeWriteOfEqualBlocksHasWildcardSectionsOnly)
 TEST(CfgBridge, NormalisationAndSapList)
 {
     CfgRecord r = ReadDoc("[Bridge]\nEnabled=0\nLLCSAPTypes=0xF0,0x04\n", 300);
-    EXPECT_EQ(r.data.netBeuiBridging, 0);
-    EXPECT_EQ(r.data.otherBridging, 0);
+    EXPECT_EQ(+r.data.netBeuiBridging, 0);
+    EXPECT_EQ(+r.data.otherBridging, 0);
     r = ReadDoc("[NetBEUI]\nEnabled=0\n[Bridge]\nEnabled=1\nLLCSAPTypes=0xF0,0x04\n", 300);
-    EXPECT_EQ(r.data.netBeuiBridging, 0);
-    EXPECT_EQ(r.data.otherBridging, 1);
+    EXPECT_EQ(+r.data.netBeuiBridging, 0);
+    EXPECT_EQ(+r.data.otherBridging, 1);
     r = ReadDoc("[Bridge]\nEnabled=1\nLLCSAPTypes=0xF0,0x04,255\n", 200);
-    EXPECT_EQ(r.data.netBeuiBridging, 0);
-    EXPECT_EQ(r.data.otherBridging, 0);
+    EXPECT_EQ(+r.data.netBeuiBridging, 0);
+    EXPECT_EQ(+r.data.otherBridging, 0);
     r = ReadDoc("[Bridge]\nEnabled=1\nLLCSAPTypes=240\n", 200);
-    EXPECT_EQ(r.data.netBeuiBridging, 1);
-    EXPECT_EQ(r.data.otherBridging, 0);
+    EXPECT_EQ(+r.data.netBeuiBridging, 1);
+    EXPECT_EQ(+r.data.otherBridging, 0);
 
     CfgRecord w = DefaultRecord();
     w.data.bridgeEnabled = 0; // derived again before the write
@@ -129,7 +129,7 @@ TEST(CfgBridge, NormalisationAndSapList)
 TEST(CfgSecurity, DefaultType)
 {
     CfgRecord r = ReadDoc("[Security]\nDefaultType=BinDery\n", 200);
-    EXPECT_EQ(r.data.binderyDefault, 1);
+    EXPECT_EQ(+r.data.binderyDefault, 1);
     EXPECT_STREQ(r.data.defaultTypeText, "BinDery");
     EXPECT_TRUE(Contains(Write(r, nullptr, 200), "DefaultType=bindery\n"));
     // the flag cleared since: the stale text is not written back
@@ -137,7 +137,7 @@ TEST(CfgSecurity, DefaultType)
     EXPECT_TRUE(Contains(Write(r, nullptr, 200), "DefaultType=internal\n"));
     // another type read is kept while bindery is off
     r = ReadDoc("[Security]\nDefaultType=securid-and-more-than-thirty-two-chars\n", 200);
-    EXPECT_EQ(r.data.binderyDefault, 0);
+    EXPECT_EQ(+r.data.binderyDefault, 0);
     EXPECT_STREQ(r.data.defaultTypeText, "securid-and-more-than-thirty-two");
     EXPECT_TRUE(Contains(Write(r, nullptr, 200), "DefaultType=securid-and-more-than-thirty-two\n"));
 }
@@ -148,13 +148,13 @@ TEST(CfgGeneral, ValueForms)
                           "[DialIn]\nTimeout=40000\n[Netware]\nEnabled=true\n[TCP/IP]\nNoUDPChecksums=2\n",
                           200);
     EXPECT_STREQ(r.data.systemName, "K490");
-    EXPECT_EQ(r.data.gmtOffset, -90);
-    EXPECT_EQ(r.data.remoteBoot, 1);
-    EXPECT_EQ(r.data.dialInIpxLocked, 2);
-    EXPECT_EQ(r.data.dialInIpxNetwork, 0x1Fu);
-    EXPECT_EQ(r.data.dialInTimeout, 40000);
-    EXPECT_EQ(r.data.netWareEnabled, 1);
-    EXPECT_EQ(r.data.noUdpChecksums, 0); // "2" is not a true word
+    EXPECT_EQ(+r.data.gmtOffset, -90);
+    EXPECT_EQ(+r.data.remoteBoot, 1);
+    EXPECT_EQ(+r.data.dialInIpxLocked, 2);
+    EXPECT_EQ(+r.data.dialInIpxNetwork, 0x1Fu);
+    EXPECT_EQ(+r.data.dialInTimeout, 40000);
+    EXPECT_EQ(+r.data.netWareEnabled, 1);
+    EXPECT_EQ(+r.data.noUdpChecksums, 0); // "2" is not a true word
     std::string text = Write(r, nullptr, 200);
     EXPECT_TRUE(Contains(text, "[DialIn:IPX]\nNetwork=0x0000001F\nLocked=2\n"));
     EXPECT_TRUE(Contains(text, "[DialIn]\nEnabled=1\nTimeout=-25536\n"));
@@ -167,12 +167,12 @@ TEST(CfgGeneral, TokenRingHeaderGatesTheEthernetSections)
     CfgRecord r = ReadDoc("[Ethernet:IP]\nAddress=1.1.1.1\n[Token_Ring:IPX_SNAP]\nEnabled=1\n[Ethernet:IP]\nNetMask=255.0.0.0\n"
                           "[Token_Ring:IP]\nBroadcast=9.9.9.9\n[AppleTalk]\nEnabled=1\n",
                           300);
-    EXPECT_EQ(r.data.tokenRing, 1);
-    EXPECT_EQ(r.data.lanAddress[0], 1);
-    EXPECT_EQ(r.data.lanNetMask[0], 0);
-    EXPECT_EQ(r.data.lanBroadcast[0], 9);
-    EXPECT_EQ(r.data.ipxFrame[CFG_FRAME_SNAP].enabled, 1);
-    EXPECT_EQ(r.data.appleTalkEnabled, 0);
+    EXPECT_EQ(+r.data.tokenRing, 1);
+    EXPECT_EQ(+r.data.lanAddress[0], 1);
+    EXPECT_EQ(+r.data.lanNetMask[0], 0);
+    EXPECT_EQ(+r.data.lanBroadcast[0], 9);
+    EXPECT_EQ(+r.data.ipxFrame[CFG_FRAME_SNAP].enabled, 1);
+    EXPECT_EQ(+r.data.appleTalkEnabled, 0);
     EXPECT_EQ(std::string(r.kept.keptText(), r.kept.keptLength()), Crlf("[AppleTalk]\nEnabled=1\n"));
 }
 
@@ -181,7 +181,7 @@ TEST(CfgGeneral, UnknownSectionsOfKind200AndShellAreKeptVerbatim)
     CfgRecord r = ReadDoc("[Shell]\nPrompt=>\n[NetBEUI]\n; comment\nEnabled=1\n[System]\nWeird=1\n", 200);
     std::string kept(r.kept.keptText(), r.kept.keptLength());
     EXPECT_EQ(kept, Crlf("[Shell]\nPrompt=>\n\n[NetBEUI]\nEnabled=1\n\n[System]\nWeird=1\n"));
-    EXPECT_EQ(r.data.keptLength, r.kept.keptLength());
+    EXPECT_EQ(+r.data.keptLength, r.kept.keptLength());
     std::string text = Write(r, nullptr, 200);
     EXPECT_TRUE(Contains(text, "[DialOut]\nEnabled=0\nTimeout=5\n\n[Shell]\nPrompt=>\n\n[NetBEUI]\nEnabled=1\n"));
     // the record copy owns its own retained text
@@ -195,15 +195,15 @@ TEST(CfgSnmp, TrapHostAndHostTypes)
     CfgRecord r = ReadDoc("[SNMP]\nTrapHostAddrType=IPX\nTrapHostAddr=0x00000042:020304050607:0x0\n"
                           "TrustedHostAddrType=ipx\n",
                           200);
-    EXPECT_EQ(r.data.trapHostType, 2);
-    EXPECT_EQ(r.data.trapHostAddress[3], 0x42);
-    EXPECT_EQ(r.data.trapHostAddress[10], 0x90);
-    EXPECT_EQ(r.data.trapHostAddress[11], 0x10);
-    EXPECT_EQ(r.data.trustedHostType, 2);
+    EXPECT_EQ(+r.data.trapHostType, 2);
+    EXPECT_EQ(+r.data.trapHostAddress[3], 0x42);
+    EXPECT_EQ(+r.data.trapHostAddress[10], 0x90);
+    EXPECT_EQ(+r.data.trapHostAddress[11], 0x10);
+    EXPECT_EQ(+r.data.trustedHostType, 2);
     std::string text = Write(r, nullptr, 200);
     EXPECT_TRUE(Contains(text, "TrapHostAddr=0x00000042:020304050607:0x9010\nTrustedHostAddrType=IPX\n"));
     r = ReadDoc("[SNMP]\nTrapHostAddr=10.0.0.1\n", 200);
-    EXPECT_EQ(r.data.trapHostAddress[0], 10);
+    EXPECT_EQ(+r.data.trapHostAddress[0], 10);
     r.data.trapHostType = 0;
     EXPECT_TRUE(Contains(Write(r, nullptr, 200), "TrapHostAddrType=None\nTrapHostAddr=\n"));
 }
@@ -216,7 +216,7 @@ TEST(CfgSnmp, Kind200CommunityRows)
     EXPECT_STREQ(r.data.community[0].name, "zero");
     EXPECT_STREQ(r.data.community[1].name, "two");
     EXPECT_STREQ(r.data.community[4].name, "five");
-    EXPECT_EQ(r.data.community[4].access, 3);
+    EXPECT_EQ(+r.data.community[4].access, 3);
     EXPECT_TRUE(r.kept.empty()); // community keys are never kept
     EXPECT_TRUE(Contains(Write(r, nullptr, 200), "CommunityName5=five\nCommunityAccess5=configure\n"));
     // a row beyond the fifth is refused, never stored
@@ -244,10 +244,10 @@ TEST(CfgSnmp, Kind300CommunityEntries)
     CfgRecord r = ReadDoc("[SNMP]\nCommunityName3=\"secret one\"\nCommunityAccess3=RO\n", 300, 0, CollectCommunities);
     ASSERT_EQ(g_entries.size(), 2u);
     EXPECT_EQ(g_tags[0], TAG_COMMUNITY_NAME);
-    EXPECT_EQ(g_entries[0].row, 3);
+    EXPECT_EQ(+g_entries[0].row, 3);
     EXPECT_STREQ(g_entries[0].name, "secret one");
     EXPECT_EQ(g_tags[1], TAG_COMMUNITY_ACCESS);
-    EXPECT_EQ(g_entries[1].access, 1);
+    EXPECT_EQ(+g_entries[1].access, 1);
     CfgRecord def = DefaultRecord();
     EXPECT_EQ(std::memcmp(r.data.community, def.data.community, sizeof def.data.community), 0);
     // without a callback the keys are lost, not kept
@@ -382,9 +382,9 @@ TEST(CfgZones, OverlongNameIsRefused)
 TEST(CfgAppleTalk, RangeAndSections)
 {
     CfgRecord r = ReadDoc("[Ethernet:ETALK2]\nNet=7\n[DialIn:AT]\nNet=65000\nZone=\"Far away\"\n", 300);
-    EXPECT_EQ(r.data.netRangeStart, 7);
-    EXPECT_EQ(r.data.netRangeEnd, 0);
-    EXPECT_EQ(r.data.dialInAtNetwork, 65000);
+    EXPECT_EQ(+r.data.netRangeStart, 7);
+    EXPECT_EQ(+r.data.netRangeEnd, 0);
+    EXPECT_EQ(+r.data.dialInAtNetwork, 65000);
     EXPECT_STREQ(r.data.dialInAtZone, "Far away");
     r.data.netRangeStart = 100;
     r.data.netRangeEnd = 120;

@@ -85,7 +85,7 @@ TEST(CfgDocSections, HeaderIds)
     CFG_RECORD r{};
     r.documentKind = 200;
     EXPECT_EQ(CfgSectionId(&r, "[token_ring:ipx_snap]"), 45);
-    EXPECT_EQ(r.tokenRing, 1);
+    EXPECT_EQ(+r.tokenRing, 1);
 }
 
 // A record with something in every field the document carries.
@@ -184,7 +184,7 @@ TEST(CfgDocRoundTrip, WholeWriteReadsBackKind300)
     CfgRecord expected = r; // prepared by the write
     // kind 300 carries the communities as list entries, not the record's rows
     std::memcpy(expected.data.community, back.data.community, sizeof back.data.community);
-    EXPECT_EQ(back.data.community[4].name[0], '\0');
+    EXPECT_EQ(+back.data.community[4].name[0], '\0');
     expected.data.documentKind = 300;
     expected.data.portCount = 8;
     for (auto& p : expected.data.port) {
@@ -225,8 +225,8 @@ TEST(CfgDocRoundTrip, TokenRingRecordSelectsItsSections)
     }
     CfgRecord back = DefaultRecord();
     ASSERT_EQ(Read(text, 300, back), 0u);
-    EXPECT_EQ(back.data.tokenRing, 1);
-    EXPECT_EQ(back.data.ipxFrame[CFG_FRAME_8022].enabled, 1);
+    EXPECT_EQ(+back.data.tokenRing, 1);
+    EXPECT_EQ(+back.data.ipxFrame[CFG_FRAME_8022].enabled, 1);
 }
 
 } // namespace
