@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CfgFillDefaults(&base.data, nullptr, tokenRing);
     CfgRecord record = base;
     CfgReadDocument(reinterpret_cast<const char*>(data + 1), size - 1, kind, &record, callback);
-    for (const CfgRecord* baseline : {static_cast<const CfgRecord*>(nullptr), &base}) {
+    const CfgRecord* baselines[2] = {nullptr, &base};
+    for (const CfgRecord* baseline : baselines) {
         MemoryTextSink file(true);
         if (CfgWriteDocument(&record, baseline, kind, &file, 4096, nullptr) == 0) {
             CfgRecord again = base;
