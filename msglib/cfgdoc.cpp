@@ -260,6 +260,14 @@ u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, c
         KeepUnknown(tx, rec, header, key, value);
         return 0;
     }
+    if (row->form == F_HOOK && row->aux == H_ATPASSWORD) {
+        // A password text that does not decode is kept as it came, so that it goes back
+        // unchanged; the field keeps what it held.
+        if (!CfgReadAtPassword(tx, reinterpret_cast<char*>(base + row->off), row->size, value)) {
+            KeepUnknown(tx, rec, header, key, value);
+        }
+        return 0;
+    }
     return StoreRow(tx, rec, *row, base, value);
 }
 
@@ -329,7 +337,7 @@ u32 ReadZones(TEXT_TRANSFER& tx, const char* value)
     return 0;
 }
 
-u32 ReadHook(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const char* value)
+u32 ReadHook(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* /*base*/, const char* value)
 {
     CFG_RECORD& r = rec->data;
     switch (row.aux) {
@@ -400,8 +408,8 @@ u32 ReadHook(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
         return 0;
     case H_ZONE:
         return ReadZones(tx, value);
-    case H_ATPASSWORD:
-        return CfgReadAtPassword(tx, reinterpret_cast<char*>(base + row.off), row.size, value);
+    case H_ATPASSWORD: // read by ReadSection
+        break;
     }
     return 0;
 }
@@ -1192,6 +1200,14 @@ u32 CfgTextWrite(TEXT_TRANSFER& tx, CfgRecord* rec, const CfgRecord* base)
     }
 #undef STEP
     return CfgFlushChunk(tx, OBJECT_CONFIG);
+}
+
+u32 CfgWriteSecurity(TEXT_TRANSFER& tx, const char* password)
+{
+    Writer w{tx};
+    BeginSection(w, CfgKeyword(KW_SECURITY));
+    u32 r = EmitText(w, CfgKeyword(KW_ADMIN_PASS), password ? password : "", TEXT_FIELD_MAX);
+    return r != 0 ? r : CfgFlushChunk(tx, OBJECT_CONFIG);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -134,6 +134,10 @@ u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record);
 // and the last chunk is flushed. 0 or the first failure.
 u32 CfgTextWrite(TEXT_TRANSFER& tx, CfgRecord* record, const CfgRecord* baseline);
 
+// A standalone writer of "[Security]" with AdminPass set to password (through the value
+// quoting), followed by a flush of the chunk. No transfer uses it.
+u32 CfgWriteSecurity(TEXT_TRANSFER& tx, const char* password);
+
 // In-memory conveniences over the transfer context (what the file transfers do, minus the
 // file): read a document text into a record (reset, parse, normalise), and write a record
 // (prepare, write, retained text) to a sink with the given chunk size. The context must be

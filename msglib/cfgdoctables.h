@@ -117,9 +117,12 @@ extern const std::size_t kHeaderCount;
 // The section of record fields that an id reads into (null for the special ones).
 const Section* RecordSection(u16 id);
 
-// The AppleTalk passwords: the plain field (width bytes) as the scrambled text, and back.
+// The AppleTalk passwords. CfgFormatAtPassword: the plain field (width bytes) as the
+// scrambled text with a fresh seed: 0, or 0x8035 when it cannot be given in that form.
+// CfgReadAtPassword: the scrambled text back into the plain field (at most width - 1
+// characters): false, with the field untouched, when the text does not decode.
 u32 CfgFormatAtPassword(const char* plain, u16 width, char* text, std::size_t capacity);
-u32 CfgReadAtPassword(const TEXT_TRANSFER& tx, char* field, u16 width, const char* value);
+bool CfgReadAtPassword(const TEXT_TRANSFER& tx, char* field, u16 width, const char* value);
 
 } // namespace cfgdoc
 

@@ -5,6 +5,6 @@ namespace cfgdoc {
 
 u32 CfgFormatAtPassword(const char*, u16, char*, std::size_t) { return ML_ERR_INVALID_DATA; }
 
-u32 CfgReadAtPassword(const TEXT_TRANSFER&, char*, u16, const char*) { return 0; }
+bool CfgReadAtPassword(const TEXT_TRANSFER&, char*, u16, const char*) { return false; }
 
 } // namespace cfgdoc
