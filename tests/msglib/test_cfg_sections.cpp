@@ -394,3 +394,24 @@ TEST(CfgAppleTalk, RangeAndSections)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CfgSecurity, StandaloneWriterFlushesOneSection)
+{
+    ML_TASK task{};
+    task.variant = 300;
+    task.chunkSize = 512;
+    u8 chunk[512];
+    task.request = chunk;
+    MemoryTextSink sink(false);
+    TEXT_TRANSFER& tx = TextCurrentTransfer();
+    ASSERT_EQ(TextSinkBegin(tx, &task, &sink, true), 0u);
+    EXPECT_EQ(CfgWriteSecurity(tx, "a b"), 0u);
+    TextSinkEnd(tx);
+    ASSERT_EQ(sink.chunks.size(), 1u);
+    EXPECT_EQ(sink.chunks[0], Crlf("[Security]\nAdminPass=\"a b\"\n"));
+    CfgNormalise(nullptr, 1); // nothing happens
+}
+
+} // namespace
