@@ -219,6 +219,27 @@ void TextSinkEnd(TEXT_TRANSFER& tx) { tx = TEXT_TRANSFER{}; }
 // ---------------------------------------------------------------------------------------
 // Lexical layer
 
+namespace {
+
+// Byte classes of the line reader: 1 ends a physical line (CR, NUL), 2 matters only in
+// quoting mode (blank, tab, double quote, backslash), 3 is '|'.
+struct LineClasses {
+    u8 c[256] = {};
+    constexpr LineClasses()
+    {
+        c[static_cast<u8>('\r')] = 1;
+        c[0] = 1;
+        c[static_cast<u8>(' ')] = 2;
+        c[static_cast<u8>('\t')] = 2;
+        c[static_cast<u8>('"')] = 2;
+        c[static_cast<u8>('\\')] = 2;
+        c[static_cast<u8>('|')] = 3;
+    }
+};
+constexpr LineClasses kLineClass;
+
+} // namespace
+
 u16 CfgNextLine(bool quoting, const u8* t, u32 length, u32* consumed, char* buffer, u32* size)
 {
     u32 capacity = buffer ? *size : 0;
@@ -232,18 +253,45 @@ u16 CfgNextLine(bool quoting, const u8* t, u32 length, u32* consumed, char* buff
         u32 physicalStart = i;
         u32 pipeOut = 0xFFFFFFFFu;
         bool escaped = false;
-        while (i < length && t[i] != '\r' && t[i] != 0) {
-            u8 c = t[i++];
-            if (quoting) {
+        while (i < length) {
+            // A run of ordinary bytes is copied in one piece.
+            u32 run = i;
+            while (run < length && kLineClass.c[t[run]] == 0) {
+                ++run;
+            }
+            if (run > i) {
+                u32 n = run - i;
+                if (buffer) {
+                    if (out + n >= capacity) {
+                        return CFG_LINE_TOO_LONG;
+                    }
+                    std::memcpy(buffer + out, t + i, n);
+                }
+                out += n;
+                i = run;
+                escaped = false;
+                if (i >= length) {
+                    break;
+                }
+            }
+            u8 c = t[i];
+            u8 cls = kLineClass.c[c];
+            if (cls == 1) {
+                break;
+            }
+            ++i;
+            if (quoting && cls == 2) {
                 if (escaped) {
                     escaped = false;
                 } else if (c == '\\') {
                     escaped = true;
                 } else if (c == '"') {
                     inQuotes = !inQuotes;
-                } else if (!inQuotes && IsBlank(c)) {
-                    continue;
+                } else if (!inQuotes) {
+                    continue; // a blank or tab outside quotes is dropped
                 }
+            } else {
+                escaped = false;
             }
             if (buffer) {
                 if (out + 1 >= capacity) {
@@ -332,12 +380,27 @@ u32 CfgTokenize(bool quoting, const char* text, u32 length, char separator, char
     u32 n = 0;
     u32 i = 0;
     bool inQuotes = false;
-    auto put = [&](char c) {
-        if (n < max) {
-            field[n++] = c;
-        }
+    auto special = [&](char c) {
+        return c == '\r' || c == 0 || c == separator || (quoting && (c == '"' || c == '\\'));
     };
     while (i < length) {
+        // A run of ordinary characters in one piece.
+        u32 run = i;
+        while (run < length && !special(text[run])) {
+            ++run;
+        }
+        if (run > i) {
+            u32 take = run - i;
+            if (take > max - n) {
+                take = max - n;
+            }
+            std::memcpy(field + n, text + i, take);
+            n += take;
+            i = run;
+            if (i >= length) {
+                break;
+            }
+        }
         char c = text[i];
         if (c == '\r' || c == 0) {
             break;
@@ -350,26 +413,56 @@ u32 CfgTokenize(bool quoting, const char* text, u32 length, char separator, char
             }
             if (c == '\\') {
                 const char* p = text + i;
-                put(static_cast<char>(CfgDecodeEscape(&p, text + length)));
+                u8 b = CfgDecodeEscape(&p, text + length);
+                if (n < max) {
+                    field[n++] = static_cast<char>(b);
+                }
                 i = static_cast<u32>(p - text);
                 continue;
             }
         }
         ++i;
-        if (separator && c == separator && !inQuotes) {
+        if (c == separator && !inQuotes) {
             break;
         }
-        put(c);
+        if (n < max) {
+            field[n++] = c; // a separator inside quotes
+        }
     }
     field[n] = 0;
     *size = n;
     return i;
 }
 
+namespace {
+// Bytes that CfgQuoteValue looks at: 1 needs an escape, 2 starts quoting.
+struct QuoteClasses {
+    u8 c[256] = {};
+    constexpr QuoteClasses()
+    {
+        for (int b = 0x80; b < 256; ++b) {
+            c[b] = 1;
+        }
+        c[static_cast<u8>('\r')] = c[static_cast<u8>('\n')] = c[static_cast<u8>('"')] = c[static_cast<u8>('\\')] = 1;
+        c[static_cast<u8>(' ')] = c[static_cast<u8>('\t')] = c[static_cast<u8>('|')] = 2;
+    }
+};
+constexpr QuoteClasses kQuoteClass;
+} // namespace
+
 int CfgQuoteValue(bool quoting, const char* value, char separator, char* out, std::size_t capacity)
 {
     if (!quoting || !value) {
         return 0;
+    }
+    {
+        const u8* p = reinterpret_cast<const u8*>(value);
+        while (*p && kQuoteClass.c[*p] == 0 && (!separator || *p != static_cast<u8>(separator))) {
+            ++p;
+        }
+        if (*p == 0) {
+            return 0; // nothing to change
+        }
     }
     bool escape = false;
     bool quote = false;
@@ -644,7 +737,21 @@ void CfgFormatIpAddress(const u8* a, char* out)
         out[0] = 0;
         return;
     }
-    std::snprintf(out, 16, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+    char* o = out;
+    for (int k = 0; k < 4; ++k) {
+        unsigned v = a[k];
+        if (k) {
+            *o++ = '.';
+        }
+        if (v >= 100) {
+            *o++ = static_cast<char>('0' + v / 100);
+        }
+        if (v >= 10) {
+            *o++ = static_cast<char>('0' + v / 10 % 10);
+        }
+        *o++ = static_cast<char>('0' + v % 10);
+    }
+    *o = 0;
 }
 
 namespace {
@@ -1033,12 +1140,11 @@ struct LineBuffer {
 
 // Reads the logical line at the stream's read position, doubling the buffer until it fits.
 // 0 or 0x8002; *length gets the line's length.
-u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer, u32* length)
+u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer, u32* length, u32* consumed)
 {
     for (;;) {
-        u32 consumed = 0;
         u32 size = buffer.capacity;
-        u16 rc = CfgNextLine(tx.quoting, s->data + s->readPosition, s->unread, &consumed, buffer.data, &size);
+        u16 rc = CfgNextLine(tx.quoting, s->data + s->readPosition, s->unread, consumed, buffer.data, &size);
         if (rc != CFG_LINE_TOO_LONG) {
             *length = size;
             return 0;
@@ -1057,9 +1163,17 @@ u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer
     }
 }
 
-void Consume(TEXT_TRANSFER& tx, STREAM_BUFFER* s)
+// Consumes the line just read (consumed bytes, as StreamSkipLine would measure them) and any
+// further CR and LF bytes.
+void Consume(TEXT_TRANSFER& tx, STREAM_BUFFER* s, u32 consumed)
 {
-    u32 n = StreamSkipLine(s, tx.quoting);
+    const u8* p = s->data + s->readPosition;
+    u32 n = consumed;
+    while (n < s->unread && (p[n] == '\r' || p[n] == '\n')) {
+        ++n;
+    }
+    s->unread -= n;
+    s->readPosition += n;
     tx.task->streamCount = tx.task->streamCount > n ? tx.task->streamCount - n : 0;
 }
 
@@ -1097,7 +1211,8 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
     u32 firstInvalid = 0;
     while (result == 0 && s->unread > 0) {
         u32 length = 0;
-        result = ReadLine(tx, s, line, &length);
+        u32 consumed = 0;
+        result = ReadLine(tx, s, line, &length, &consumed);
         if (result != 0) {
             break;
         }
@@ -1107,7 +1222,7 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
             CfgTokenize(tx.quoting, line.data, length, 0, text, &size);
             u16 id = reader.sectionId ? reader.sectionId(text) : 0;
             s->section = id;
-            Consume(tx, s);
+            Consume(tx, s, consumed);
             if (id != 0) {
                 std::memcpy(header, text, sizeof header);
                 continue;
@@ -1118,13 +1233,13 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
             }
             while (s->unread > 0 && NextLineStart(s) != '[' && NextLineStart(s) != 0) {
                 bool comment = NextLineStart(s) == ';';
-                if (ReadLine(tx, s, line, &length) != 0) {
+                if (ReadLine(tx, s, line, &length, &consumed) != 0) {
                     break;
                 }
                 if (!comment && length > 0 && reader.kept) {
                     CfgKeepUnknown(tx, *reader.kept, nullptr, nullptr, line.data);
                 }
-                Consume(tx, s);
+                Consume(tx, s, consumed);
             }
             s->section = 0;
             header[0] = 0;
@@ -1142,7 +1257,7 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
                 result = 0;
             }
         }
-        Consume(tx, s);
+        Consume(tx, s, consumed);
     }
     return result != 0 ? result : firstInvalid;
 }

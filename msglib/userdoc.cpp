@@ -76,6 +76,10 @@ u32 LeadingSigned16(const char* p)
 // is decoded exactly once.
 std::size_t PieceEnd(bool quoting, const char* text, std::size_t from, std::size_t length)
 {
+    if (!quoting) {
+        const void* slash = std::memchr(text + from, '/', length - from);
+        return slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - text) : length;
+    }
     bool inQuotes = false;
     for (std::size_t i = from; i < length; ++i) {
         char c = text[i];
@@ -100,14 +104,54 @@ std::size_t PieceEnd(bool quoting, const char* text, std::size_t from, std::size
 // the one it equals. -1 for none.
 int MatchOption(const char* word, std::size_t wordLength, bool hasValue)
 {
-    for (int k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
-        const char* option = kOptionKeywords[k];
-        std::size_t ol = std::strlen(option);
-        if (wordLength > ol || strncasecmp(option, word, wordLength) != 0) {
+    static const u8 kLength[USER_OPTION_KEYWORD_COUNT] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 3, 4, 3, 4, 5};
+    char lower[8];
+    if (wordLength > sizeof lower) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < wordLength; ++i) {
+        char c = word[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (wordLength == 1) {
+        return hasValue ? OPT_DI : -1; // "/" abbreviates every option: the first one
+    }
+    if (lower[1] < 'a' || lower[1] > 'z') {
+        return -1;
+    }
+    // Options by the letter after the '/', in table order.
+    static const signed char kByLetter[26][4] = {
+        {-1},                        // a
+        {-1},                        // b
+        {OPT_CF, -1},                // c
+        {OPT_DI, OPT_DO, OPT_DB, -1},// d
+        {OPT_EX, -1},                // e
+        {OPT_FD, OPT_FAIL, -1},      // f
+        {-1}, {-1},                  // g h
+        {OPT_IP, -1},                // i
+        {-1}, {-1}, {-1},            // j k l
+        {OPT_MAX, -1},               // m
+        {OPT_NBP, -1},               // n
+        {-1},                        // o
+        {OPT_PW, OPT_PPW, OPT_PWD, -1}, // p
+        {-1},                        // q
+        {OPT_RT, OPT_RD, -1},        // r
+        {OPT_SH, -1},                // s
+        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // t u v w x y
+        {OPT_ZF, -1},                // z
+    };
+    for (const signed char* k = kByLetter[lower[1] - 'a']; *k >= 0; ++k) {
+        std::size_t ol = kLength[*k];
+        if (wordLength > ol || (!hasValue && wordLength != ol)) {
             continue;
         }
-        if (hasValue || wordLength == ol) {
-            return k;
+        const char* option = kOptionKeywords[*k];
+        std::size_t i = 2;
+        while (i < wordLength && option[i] == lower[i]) {
+            ++i;
+        }
+        if (i == wordLength) {
+            return *k;
         }
     }
     return -1;
@@ -142,6 +186,26 @@ int PutValue(const TEXT_TRANSFER& tx, char* out, u16 capacity, std::size_t& used
         return USER_FORMAT_UNWRITABLE;
     }
     return Put(out, capacity, used, r ? quoted : value) ? USER_FORMAT_OK : USER_FORMAT_NO_ROOM;
+}
+
+// Decimal text of v (with a leading '-' when negative is set) into out; returns out.
+char* Decimal(u32 v, char* out, bool negative = false)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    char* o = out;
+    if (negative) {
+        *o++ = '-';
+    }
+    while (n) {
+        *o++ = digits[--n];
+    }
+    *o = 0;
+    return out;
 }
 
 bool AllZero(const u8* p, std::size_t n)
@@ -242,13 +306,13 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
         if (pieceLength == 0) {
             continue;
         }
-        if (pieceLength > 254) {
-            pieceLength = 254;
-        }
         // The word: "/" and the piece up to its first '='.
         const char* eq = static_cast<const char*>(std::memchr(piece, '=', pieceLength));
         std::size_t wordLength = eq ? static_cast<std::size_t>(eq - piece) : pieceLength;
-        char word[256];
+        if (wordLength > 16) {
+            continue; // longer than any option word
+        }
+        char word[20];
         word[0] = '/';
         std::memcpy(word + 1, piece, wordLength);
         word[wordLength + 1] = 0;
@@ -264,14 +328,11 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             }
             continue;
         }
+        const char* raw = eq ? eq + 1 : piece + pieceLength;
+        u32 rawLength = static_cast<u32>(piece + pieceLength - raw);
         char value[256];
         u32 valueSize = 255;
-        if (eq) {
-            CfgTokenize(tx.quoting, eq + 1, static_cast<u32>(piece + pieceLength - (eq + 1)), 0, value, &valueSize);
-        } else {
-            value[0] = 0;
-            valueSize = 0;
-        }
+        CfgTokenize(tx.quoting, raw, rawLength, 0, value, &valueSize);
         switch (option) {
         case OPT_ZF:
             if (CfgExpectWord(value, kUserKeywords[KW_ZF], &u->zoneFilterIndex) != 0) {
@@ -280,10 +341,10 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             break;
         case OPT_NBP: {
             u32 at = 0;
-            while (at < valueSize) {
-                char number[256];
-                u32 n = 255;
-                at += CfgTokenize(false, value + at, valueSize - at, '+', number, &n);
+            while (at < rawLength) {
+                char number[32];
+                u32 n = 31;
+                at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
                 if (u->deviceFilterCount >= *capacity) {
                     std::size_t bytes = UserEntrySize(static_cast<std::size_t>(*capacity) + 10);
                     if (bytes > 0xFFFF) {
@@ -393,7 +454,8 @@ int UserEntryFormat(const TEXT_TRANSFER& tx, const USER_ENTRY* user, char* name,
     if (db[0]) KTW_OPTION(kOptionKeywords[OPT_DB], db);
     char number[40];
     if (user->maxConnectMinutes > 0) {
-        std::snprintf(number, sizeof number, "%d", static_cast<int>(static_cast<i16>(user->maxConnectMinutes & 0xFFFF)));
+        auto limit = static_cast<i16>(user->maxConnectMinutes & 0xFFFF);
+        Decimal(static_cast<u32>(limit < 0 ? -limit : limit), number, limit < 0);
         KTW_OPTION(kOptionKeywords[OPT_MAX], number);
     }
     u8 ip[4];
@@ -409,19 +471,23 @@ int UserEntryFormat(const TEXT_TRANSFER& tx, const USER_ENTRY* user, char* name,
             for (u16 k = 0; k < count; ++k) {
                 u16 index;
                 std::memcpy(&index, reinterpret_cast<const u8*>(user) + USER_ENTRY_FIXED_SIZE + 2u * k, 2);
-                std::snprintf(number, sizeof number, "%s%u", k ? "+" : "", static_cast<unsigned>(index));
+                if (k) {
+                    number[0] = '+';
+                }
+                Decimal(index, number + (k ? 1 : 0));
                 if (!Put(options, capacity, used, number)) {
                     return USER_FORMAT_NO_ROOM;
                 }
             }
         }
         if (user->zoneFilterIndex) {
-            std::snprintf(number, sizeof number, "%s%u", kUserKeywords[KW_ZF],
-                          static_cast<unsigned>(user->zoneFilterIndex));
+            number[0] = 'z';
+            number[1] = 'f';
+            Decimal(user->zoneFilterIndex, number + 2);
             KTW_OPTION(kOptionKeywords[OPT_ZF], number);
         }
         if (user->failedLogins) {
-            std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(user->failedLogins));
+            Decimal(user->failedLogins, number);
             KTW_OPTION(kOptionKeywords[OPT_FAIL], number);
         }
     }

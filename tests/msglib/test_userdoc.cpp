@@ -203,6 +203,8 @@ TEST(UserEntryLine, ParseOptions)
         {false, "/d", 0, USER_FLAG_NO_DIAL_BACK},      // an abbreviation without "=" matches nothing
         {false, "/d=1", 0, USER_FLAG_DIAL_IN | USER_FLAG_NO_DIAL_BACK}, // with "=": the first it abbreviates
         {false, "//x//", 0, USER_FLAG_NO_DIAL_BACK},
+        {false, "/=1", 0, USER_FLAG_DIAL_IN | USER_FLAG_NO_DIAL_BACK}, // "/" abbreviates the first option
+        {false, "/P=1/FAIL/fa=3", 0, USER_FLAG_CHANGE_PW | USER_FLAG_NO_DIAL_BACK},
         {false, "/zf=7", ML_ERR_INVALID_DATA, 0},      // "/zf" needs "zf" before the number
     };
     for (const Case& c : cases) {
