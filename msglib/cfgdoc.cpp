@@ -681,7 +681,7 @@ u32 WriteHook(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Row& ro
         }
         char text[64];
         u32 e = CfgFormatAtPassword(plain, row.size, text, sizeof text);
-        return e != 0 ? e : Emit(w, key, text);
+        return e != 0 ? e : EmitText(w, key, text, sizeof text);
     }
     }
     return 0;

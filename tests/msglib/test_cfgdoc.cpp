@@ -147,6 +147,8 @@ CfgRecord BusyRecord()
     d.netLocked = 1;
     d.dialInAtNetwork = 40000;
     d.macIpEnabled = 1;
+    CfgSetText(d.zorlpPassword, sizeof d.zorlpPassword, "Zz9");
+    CfgSetText(d.dialOutAtPassword, sizeof d.dialOutAtPassword, "pw");
     CfgSetText(d.macIpZone, sizeof d.macIpZone, "Mac Zone");
     d.port[2].ipUsage = 2;
     d.port[2].ipxUsage = 5;
