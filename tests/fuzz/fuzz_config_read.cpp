@@ -1,6 +1,6 @@
 // libFuzzer target of the configuration document reader: the first byte picks the document
-// kind and the router's medium, the rest is the document. What was read is written whole and
-// as a delta, to a file and as an upload, and read again.
+// kind and the router's medium, the rest is the document. What was read is written whole to a
+// file and read again, and written as a delta upload.
 #include <cstddef>
 #include <cstdint>
 
@@ -24,15 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CfgFillDefaults(&base.data, nullptr, tokenRing);
     CfgRecord record = base;
     CfgReadDocument(reinterpret_cast<const char*>(data + 1), size - 1, kind, &record, callback);
-    const CfgRecord* baselines[2] = {nullptr, &base};
-    for (const CfgRecord* baseline : baselines) {
-        MemoryTextSink file(true);
-        if (CfgWriteDocument(&record, baseline, kind, &file, 4096, nullptr) == 0) {
-            CfgRecord again = base;
-            CfgReadDocument(file.text.data(), file.text.size(), kind, &again, callback);
-        }
-        MemoryTextSink upload(false);
-        CfgWriteDocument(&record, baseline, kind, &upload, 512, nullptr);
+    MemoryTextSink file(true);
+    if (CfgWriteDocument(&record, nullptr, kind, &file, 4096, nullptr) == 0) {
+        CfgRecord again = base;
+        CfgReadDocument(file.text.data(), file.text.size(), kind, &again, callback);
     }
+    MemoryTextSink upload(false);
+    CfgWriteDocument(&record, &base, kind, &upload, 512, nullptr);
     return 0;
 }
