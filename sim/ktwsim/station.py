@@ -133,9 +133,14 @@ class Station:
     def recv_blocking(self, timeout):
         """For test clients: waits for one packet on either socket and delivers it."""
         import select
-        r, _, _ = select.select(self.sockets(), [], [], timeout)
-        for s in r:
-            p = self.receive(s)
-            if p is not None:
-                return p
-        return None
+        import time
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left < 0:
+                return None
+            r, _, _ = select.select(self.sockets(), [], [], left)
+            for s in r:
+                p = self.receive(s)
+                if p is not None:
+                    return p
