@@ -1,6 +1,5 @@
 """k490sim: runs simulated routers; commands on standard input, answers on standard output."""
 import argparse
-import json
 import signal
 import sys
 import threading
@@ -25,16 +24,14 @@ def main(argv=None):
             out.write(line + '\n')
         out.flush()
 
-    try:
-        if args.config:
-            answer(ctl.handle('load ' + args.config)[1:])
-        for desc in args.router:
-            json.loads(desc)
-            answer([l[3:] for l in ctl.handle('add ' + desc)])
-    except Exception as e:  # a bad description ends the program before it serves
-        sys.stderr.write('k490sim: %s\n' % e)
-        s.stop()
-        return 2
+    commands = (['load ' + args.config] if args.config else []) + ['add ' + d for d in args.router]
+    for cmd in commands:
+        lines = ctl.handle(cmd)
+        if lines[0].startswith('err'):  # a bad description ends the program before it serves
+            sys.stderr.write('k490sim: %s\n' % lines[0][4:])
+            s.stop()
+            return 2
+        answer(lines[1:] if cmd.startswith('load') else [lines[0][3:]])
     s.start()
     answer(['ready %d' % s.settings.segment_port])
     try:
