@@ -98,7 +98,8 @@ class Connection:
             self.timer.cancel()
             self.timer = None
         if self.unacked and self.state != 'closed':
-            self.timer = self.listener.timers.after(self.listener.retransmit, self._timeout)
+            wait = min(self.listener.retransmit * (2 ** self.retries), 4.0)
+            self.timer = self.listener.timers.after(wait, self._timeout)
 
     def _timeout(self):
         self.timer = None
@@ -237,6 +238,11 @@ class Listener:
             return
         conn = self.connections.get(h['dst'])
         if conn is None or conn.remote != pkt.src:
+            if h['dt'] == DT_END and not h['cc'] & CC_SYSTEM:
+                # a terminate for a connection we no longer know: acknowledge it all the same
+                part = header(CC_SYSTEM, 0, h['dst'], h['src'], 0, (h['seq'] + 1) & 0xFFFF,
+                              h['seq'] + self.window)
+                self.station.send(pkt.src, self.socket, part, ipx.PT_SPX)
             return
         conn.handle(h, data)
 

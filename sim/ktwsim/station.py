@@ -19,10 +19,10 @@ class Settings:
         env = os.environ if env is None else env
         self.address = env.get('KTW_IPX_ADDRESS', '127.0.0.1')
         self.network = ipx.parse_net(env.get('KTW_IPX_NETWORK', '00000001'))
-        self.segment_port = int(env.get('KTW_IPX_SEGMENT_PORT', '20213'))
+        self.segment_port = int(env.get('KTW_IPX_SEGMENT_PORT', '21300'))
         self.broadcast = env.get('KTW_IPX_BROADCAST', '127.255.255.255')
         self.peers = []
-        for item in env.get('KTW_IPX_PEERS', '').replace(';', ',').split(','):
+        for item in env.get('KTW_IPX_PEERS', '').replace(',', ' ').split():
             item = item.strip()
             if item:
                 host, _, port = item.rpartition(':')
@@ -53,17 +53,20 @@ class Station:
         self.unicast.bind((self.settings.address, port))
         self.port = self.unicast.getsockname()[1]
         self.node = node_of(self.settings.address, self.port)
-        self.segment = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.segment.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.segment.bind(('', self.settings.segment_port))
+        self.segment = None
+        if self.settings.segment_port:
+            self.segment = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.segment.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self.segment.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+            self.segment.bind(('', self.settings.segment_port))
+            self.segment.setblocking(False)
         self.unicast.setblocking(False)
-        self.segment.setblocking(False)
         self.closed = False
         if self.capture:
             self.capture.local_nodes.add(self.node)
 
     def sockets(self):
-        return [self.unicast, self.segment]
+        return [self.unicast] + ([self.segment] if self.segment else [])
 
     def address(self, sock):
         return ipx.Address(self.network, self.node, sock)
@@ -71,8 +74,8 @@ class Station:
     def close(self):
         if not self.closed:
             self.closed = True
-            self.unicast.close()
-            self.segment.close()
+            for s in self.sockets():
+                s.close()
 
     def send(self, dst, src_socket, data, ptype=ipx.PT_PEP):
         """Sends one datagram; returns the packet, or None when it is too long."""
@@ -93,7 +96,8 @@ class Station:
             self.capture.write(raw)
         try:
             if pkt.dst.node == ipx.BROADCAST_NODE:
-                self.unicast.sendto(raw, (self.settings.broadcast, self.settings.segment_port))
+                if self.settings.segment_port:
+                    self.unicast.sendto(raw, (self.settings.broadcast, self.settings.segment_port))
                 for peer in self.settings.peers:
                     self.unicast.sendto(raw, peer)
             else:
@@ -113,12 +117,16 @@ class Station:
         return self.deliver(raw)
 
     def deliver(self, raw):
-        pkt = ipx.Packet.parse(raw)
-        if pkt is None:
+        if len(raw) > ipx.MAX_PACKET:
             return None
-        if pkt.src.node == self.node:
+        pkt = ipx.Packet.parse(raw)
+        if pkt is None or pkt.length != len(raw) or pkt.checksum != 0xFFFF:
+            return None
+        if pkt.src.node == self.node and pkt.src.net == self.network:
             return None  # our own broadcast
         if pkt.dst.node not in (self.node, ipx.BROADCAST_NODE):
+            return None
+        if pkt.dst.net not in (bytes(4), self.network):
             return None
         handler = self.handlers.get(pkt.dst.socket)
         if handler is None:

@@ -29,7 +29,7 @@ class SpxTest(SimTestCase):
         self.service = Echo()
         self.r.spx.service = self.service
         self.r.spx.retransmit = 0.1
-        self.r.spx.max_retries = 3
+        self.r.spx.max_retries = 2
 
     def send(self, cc, dt=0, seq=0, ack=0, alloc=3, data=b'', dst=None):
         part = spx.header(cc, dt, CLIENT_ID, self.remote_id if dst is None else dst, seq, ack, alloc)
@@ -70,7 +70,7 @@ class SpxTest(SimTestCase):
         self.send(spx.CC_ACK, seq=0, data=b'xy')
         got = self.packets(6, 0.5)
         replies = [h['seq'] for h, d in got if d == b'yx']
-        self.assertGreaterEqual(len(replies), 3)
+        self.assertEqual(len(replies), 3)
         self.assertEqual(set(replies), {0})
         self.assertTrue(self.client.quiet(0.3))
         self.assertEqual(self.r.spx.connections, {})
@@ -102,6 +102,12 @@ class SpxTest(SimTestCase):
         self.assertEqual((h['cc'] & spx.CC_SYSTEM, h['ack']), (spx.CC_SYSTEM, 1))
         self.assertEqual(self.r.spx.connections, {})
         self.assertEqual(self.service.closes, [True])
+
+    def test_terminate_for_an_unknown_connection_is_acknowledged(self):
+        self.remote_id = 0x5555
+        self.send(spx.CC_ACK, dt=spx.DT_END, seq=4)
+        (h, _), = self.packets()
+        self.assertEqual((h['cc'] & spx.CC_SYSTEM, h['ack'], h['dst']), (spx.CC_SYSTEM, 5, CLIENT_ID))
 
     def test_router_terminates(self):
         self.connect()

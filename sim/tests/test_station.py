@@ -53,17 +53,27 @@ class StationTest(unittest.TestCase):
 
     def test_bad_packets_are_ignored(self):
         a = self.make()
-        good = ipx.Packet(a.address(0x5000), a.address(0x1), b'x').pack()
+        other = ipx.Address(bytes(4), b'\x01' * 6, 1)
+        good = ipx.Packet(a.address(0x5000), other, b'x').pack()
+        self.assertIsNotNone(a.deliver(good))
+        a.got.clear()
         bad_length = good[:2] + (len(good) + 1).to_bytes(2, 'big') + good[4:]
-        for raw in (b'', good[:29], bad_length, good[:2] + (29).to_bytes(2, 'big') + good[4:]):
-            self.assertIsNone(a.deliver(raw))
+        cases = [b'', good[:29], bad_length, good[:2] + (29).to_bytes(2, 'big') + good[4:],
+                 good + b'zz',                                   # length field short of the datagram
+                 b'\x12\x34' + good[2:],                          # checksum other than FFFF
+                 ipx.Packet(ipx.Address(b'\0\0\0\x09', a.node, 0x5000), other, b'x').pack(),
+                 ipx.Packet(ipx.Address(bytes(4), b'\x02' * 6, 0x5000), other, b'x').pack(),
+                 ipx.Packet(a.address(0x5000), a.address(0x5000), b'x').pack(),
+                 ipx.Packet(a.address(0x5000), other, bytes(547)).pack()]
+        for raw in cases:
+            self.assertIsNone(a.deliver(raw), raw[:40].hex())
         self.assertEqual(a.got, [])
 
-    def test_trailing_bytes_past_the_length_are_dropped(self):
-        a = self.make()
-        other = ipx.Address(bytes(4), b'\x01' * 6, 1)
-        raw = ipx.Packet(a.address(0x5000), other, b'abc').pack()
-        self.assertEqual(a.deliver(raw + b'zz').data, b'abc')
+    def test_segment_port_0_means_no_broadcast_socket(self):
+        s = station.Station(station.Settings({'KTW_IPX_SEGMENT_PORT': '0'}))
+        self.stations.append(s)
+        self.assertEqual(s.sockets(), [s.unicast])
+        self.assertIsNotNone(s.send(ipx.Address(bytes(4), ipx.BROADCAST_NODE, 1), 1, b'x'))
 
     def test_a_packet_over_576_bytes_is_not_sent(self):
         a, b = self.make(), self.make()
