@@ -67,7 +67,8 @@ class Simulator:
 
     # --- loop -----------------------------------------------------------
     def step(self, timeout):
-        due = self.timers.next_due()
+        with self.lock:
+            due = self.timers.next_due()
         if due is not None:
             timeout = max(0.0, min(timeout, due - time.monotonic()))
         for key, _ in self._sel.select(timeout):
