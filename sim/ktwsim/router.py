@@ -56,9 +56,12 @@ class Router:
         self.hops = _int(desc.get('hops', 1))
         self.sap_interval = float(desc.get('sap_interval', 60))
         net = desc.get('network')
+        host, port = None, _int(desc.get('port', 0))
+        if desc.get('node'):
+            host, port = station.udp_of(ipx.parse_node(desc['node']))
         self.station = station.Station(sim.settings,
                                        ipx.parse_net(net) if net is not None else None,
-                                       _int(desc.get('port', 0)), sim.capture, self._observe)
+                                       port, sim.capture, self._observe, host)
         self.routes = [(ipx.parse_net(r['network']), _int(r.get('hops', 1)), _int(r.get('ticks', 2)))
                        for r in desc.get('routes', [])]
         if not self.routes and self.station.network != sim.settings.network:

@@ -42,7 +42,7 @@ class Station:
     """One IPX station. handlers maps an IPX socket to fn(packet); the owner polls
     the station's sockets and calls receive() for each readable one."""
 
-    def __init__(self, settings=None, network=None, port=0, capture=None, observer=None):
+    def __init__(self, settings=None, network=None, port=0, capture=None, observer=None, address=None):
         self.settings = settings or Settings()
         self.network = bytes(network) if network is not None else self.settings.network
         self.capture = capture
@@ -50,9 +50,10 @@ class Station:
         self.handlers = {}
         self.unicast = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.unicast.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
-        self.unicast.bind((self.settings.address, port))
+        host = address or self.settings.address
+        self.unicast.bind((host, port))
         self.port = self.unicast.getsockname()[1]
-        self.node = node_of(self.settings.address, self.port)
+        self.node = node_of(host, self.port)
         self.segment = None
         if self.settings.segment_port:
             self.segment = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

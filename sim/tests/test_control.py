@@ -29,6 +29,15 @@ class ControlTest(SimTestCase):
         self.assertEqual(int(port), r.station.port)
         self.assertEqual(self.ok('list'), ['ok 1', out[0][3:]])
 
+    def test_a_node_chooses_address_and_port(self):
+        port = __import__('helpers').free_udp_port()
+        node = '%04X7F000002' % port
+        out = self.ok('add {"name": "N1", "node": "%s", "sap_interval": 0}' % node)
+        self.assertEqual(out[0].split()[4:6], [node, str(port)])
+        r = self.sim.get('N1')
+        self.client.snmp(r, sa.GET, ['1.3.6.1.2.1.1.5.0'])
+        self.assertEqual(self.snmp_reply().varbinds[0][2], b'N1')
+
     def test_errors_are_answered_not_raised(self):
         for line in ('frobnicate', 'add {bad json', 'add {"name": "X", "type": "0x1234"}',
                      'get NOBODY 1.3', 'fault R1 {"kind": "nope"}', 'set R1 {"colour": 1}'):
