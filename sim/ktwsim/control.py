@@ -58,7 +58,8 @@ class Control:
         try:
             with self.sim.lock:
                 out = fn(rest.strip())
-        except (ValueError, KeyError, TypeError, OSError, json.JSONDecodeError) as e:
+        except Exception as e:  # every failure of a command is its answer
+
             msg = str(e).replace('\n', ' ').strip("'\"") or e.__class__.__name__
             return ['err %s' % msg]
         if out is None:
@@ -190,6 +191,9 @@ class Control:
                 service = w
         return [router.describe_entry(e) for e in r.record
                 if e['n'] >= first and (service is None or e['service'] == service)]
+
+    def cmd_errors(self, rest):
+        return [e.strip().splitlines()[-1] for e in self.sim.errors]
 
     def cmd_clear_record(self, rest):
         r, _ = self._router(rest)

@@ -2,8 +2,10 @@
 import itertools
 import selectors
 import socket
+import sys
 import threading
 import time
+import traceback
 
 from . import faults, ipx, router, station, timers
 
@@ -23,6 +25,7 @@ class Simulator:
         self._sel.register(self._wake_r, selectors.EVENT_READ, None)
         self._running = False
         self._thread = None
+        self.errors = []   # failures inside the loop: reported, and the loop goes on
 
     def next_record_number(self):
         return next(self._numbers)
@@ -81,9 +84,18 @@ class Simulator:
                 continue
             with self.lock:
                 if not key.data.closed:
-                    key.data.receive(key.fileobj)
+                    self._guarded(key.data.receive, key.fileobj)
         with self.lock:
-            self.timers.run_due()
+            self._guarded(self.timers.run_due)
+
+    def _guarded(self, fn, *args):
+        try:
+            fn(*args)
+        except Exception:  # a fault of the simulator must not stop the other routers
+            text = traceback.format_exc()
+            self.errors.append(text)
+            del self.errors[:-20]
+            sys.stderr.write('k490sim: ' + text)
 
     def run(self):
         self._running = True

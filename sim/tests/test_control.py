@@ -39,7 +39,8 @@ class ControlTest(SimTestCase):
         self.assertEqual(self.snmp_reply().varbinds[0][2], b'N1')
 
     def test_errors_are_answered_not_raised(self):
-        for line in ('frobnicate', 'add {bad json', 'add {"name": "X", "type": "0x1234"}',
+        for line in ('frobnicate', 'add {bad json', 'add {"name": "X", "type": "0x1234"}', 'add [1]',
+                     'add {"name": ""}', 'object R1 1.3 integer x', 'record', 'load /nonexistent',
                      'get NOBODY 1.3', 'fault R1 {"kind": "nope"}', 'set R1 {"colour": 1}'):
             out = self.ctl.handle(line)
             self.assertEqual(len(out), 1)

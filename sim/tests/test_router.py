@@ -214,6 +214,29 @@ class FaultTest(SimTestCase):
                 self.fault(**kw)
 
 
+class BadInputTest(SimTestCase):
+    def test_garbage_on_every_socket_is_survived(self):
+        import random
+        rnd = random.Random(5)
+        r = self.add()
+        for sock in (ipx.SOCKET_SAP, ipx.SOCKET_RIP, ipx.SOCKET_SNMP, ipx.SOCKET_NATIVE, ipx.SOCKET_FILE):
+            for n in (0, 1, 2, 3, 4, 11, 12, 13, 40, 200, 546):
+                data = bytes(rnd.randrange(256) for _ in range(n))
+                for ptype in (4, 5):
+                    self.client.send(r.station.address(sock), data, 0x4003, ptype)
+        good = sa.encode(b'public', sa.GET, 1, 0, 0, [((1, 3, 6, 1, 2, 1, 1, 5, 0), 'null', None)])
+        for cut in range(len(good)):
+            self.client.send(r.station.address(ipx.SOCKET_SNMP), good[:cut], 0x4003)
+        self.client.snmp(r, sa.GET, [SYS_DESCR], request_id=99)
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            p = self.reply()
+            if p.src.socket == ipx.SOCKET_SNMP and p.dst.socket == 0x4001:
+                break
+        self.assertEqual(sa.decode(p.data).request_id, 99)
+        self.assertEqual(self.sim.errors, [])
+
+
 class NativeTest(SimTestCase):
     def test_dispatch_by_request_code(self):
         r = self.add(type=0x01CB, socket=0x829D)
