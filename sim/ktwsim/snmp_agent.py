@@ -382,10 +382,7 @@ def community_access(communities, users):
             if opened is None:
                 return None
             user, pw = opened
-            for name, expected in users().items():
-                if name.lower() == user.lower() and expected == pw:
-                    return 'write'
-            return None
+            return 'write' if users().get(user) == pw else None
         try:
             text = community.decode('cp1252')
         except UnicodeDecodeError:
