@@ -109,7 +109,9 @@ class Capture:
         p = Packet.parse(raw)
         if p is None:
             return
-        frame = p.dst.node + p.src.node + b'\x81\x37' + raw
+        # a source MAC may not be a group address: the group bit of the node's first octet is cleared
+        src_mac = bytes([p.src.node[0] & 0xFE]) + p.src.node[1:]
+        frame = p.dst.node + src_mac + b'\x81\x37' + raw
         now = time.time()
         with self._lock:
             if self._f.closed:

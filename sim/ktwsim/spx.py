@@ -41,6 +41,7 @@ class Connection:
         self.early = {}            # seq -> (header, data) of packets ahead of expected
         self.retries = 0
         self.timer = None
+        self.last_heard = listener.timers.clock()
         self.state = 'open'        # open, closing, closed
         self.service_state = {}    # for the service that runs on the connection
         self.received = []         # messages delivered, for tests: (datastream type, data)
@@ -101,9 +102,21 @@ class Connection:
             wait = min(self.listener.retransmit * (2 ** self.retries), 4.0)
             self.timer = self.listener.timers.after(wait, self._timeout)
 
+    def _sendable(self):
+        return [s for s in self.unacked if _ahead(s, self.remote_alloc) <= 0]
+
     def _timeout(self):
         self.timer = None
         if not self.unacked or self.state == 'closed':
+            return
+        if self.listener.timers.clock() - self.last_heard > self.listener.silence_limit:
+            self._closed(False)
+            return
+        if not self._sendable():
+            # the peer's window is closed: ask for its allocation instead of counting a retry
+            self._send_raw(header(CC_SYSTEM | CC_ACK, 0, self.local_id, self.remote_id,
+                                  self.send_seq, self.expected, self._alloc()))
+            self.timer = self.listener.timers.after(self.listener.window_probe, self._timeout)
             return
         self.retries += 1
         if self.retries > self.listener.max_retries:
@@ -141,6 +154,7 @@ class Connection:
         self.listener._forget(self, graceful)
 
     def handle(self, h, data):
+        self.last_heard = self.listener.timers.clock()
         self._take_ack(h)
         if self.state == 'closed':
             return
@@ -196,11 +210,13 @@ class Listener:
     """Accepts SPX connections on one IPX socket of a station."""
 
     def __init__(self, station, socket, timers, service=None, faults=None,
-                 window=8, retransmit=0.5, max_retries=10, first_id=0x4000):
+                 window=8, retransmit=0.5, max_retries=10, first_id=0x4000,
+                 window_probe=4.0, silence_limit=30.0):
         self.station, self.socket, self.timers = station, socket, timers
         self.service = service or Service()
         self.faults = faults     # fn(kind) -> Applied, or None
         self.window, self.retransmit, self.max_retries = window, retransmit, max_retries
+        self.window_probe, self.silence_limit = window_probe, silence_limit
         self.connections = {}
         self._next_id = first_id
         self.closed = []         # (connection, graceful), newest last

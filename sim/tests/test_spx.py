@@ -95,6 +95,26 @@ class SpxTest(SimTestCase):
         got = self.packets(1)
         self.assertEqual(got[0][1], b'ba')
 
+    def test_closed_window_is_probed_not_given_up(self):
+        self.r.spx.window_probe = 0.05
+        self.connect(alloc=0xFFFF)
+        self.send(spx.CC_ACK, seq=0, ack=0, alloc=0xFFFF, data=b'ab')
+        got = self.packets(8, 0.3)
+        probes = [h for h, d in got if h['cc'] == spx.CC_SYSTEM | spx.CC_ACK]
+        self.assertGreaterEqual(len(probes), 3)
+        self.assertEqual(len(self.r.spx.connections), 1)
+        self.send(spx.CC_SYSTEM, seq=1, ack=0, alloc=0)
+        self.assertIn(b'ba', [d for h, d in self.packets(3, 0.3)])
+
+    def test_silent_peer_is_given_up(self):
+        self.r.spx.window_probe = 0.05
+        self.r.spx.silence_limit = 0.2
+        self.connect(alloc=0xFFFF)
+        self.send(spx.CC_ACK, seq=0, ack=0, alloc=0xFFFF, data=b'ab')
+        self.packets(20, 0.4)
+        self.assertEqual(self.r.spx.connections, {})
+        self.assertEqual(self.service.closes, [False])
+
     def test_client_terminates(self):
         self.connect()
         self.send(spx.CC_ACK, dt=spx.DT_END, seq=0)
