@@ -58,6 +58,17 @@ class PasswordTest(unittest.TestCase):
                 self.assertEqual(len(text), 26)
                 self.assertEqual(password.password_from_text(text), pw)
 
+    def test_examples_of_the_console_header(self):
+        # the worked examples in msglib/password.h, made by the console's own implementation
+        self.assertEqual(password.scramble_password('abc', 0x1234).hex(' ').upper(),
+                         '12 34 C7 9E C9 CD FD ED 00 EE F3 DA AC 6E 12 79 87 A1 D7')
+        self.assertEqual(password.password_text('abc', 0x1234), 'EjTHnsnN_e0A7vParG4SeYeh1w')
+        block = bytes.fromhex(
+            '017FFF027B77E2A7002F4E186AB33FA2B637FDD1D126818BE631937AB65381A1C63CB3CFADB5894DB96A6037'
+            '9948938914CDEB70855DDAAD7A6A43D561ACB3E71496F9F212')
+        self.assertEqual(password.make_credentials('root', 'secret', 0x7FFF), block)
+        self.assertEqual(password.open_credentials(block), ('root', 'secret'))
+
     def test_short_password_repeats_after_its_nul(self):
         form = password.scramble_password('ab', 0)
         plain = password.scramble(form[2:], 17, 0)

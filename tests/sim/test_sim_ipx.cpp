@@ -3,7 +3,10 @@
 // standard objects. Both captures (the driver's and the simulator's) must dissect in tshark.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,19 +30,22 @@ struct SapHeard {
     u8 header[30] = {};
 };
 SapHeard g_heard;
-u8 g_sapBuffer[IPX_MAX_DATA];
+// Several listeners, as the console posts them: answers that arrive together each find one.
+constexpr int kListeners = 4;
+u8 g_sapBuffers[kListeners][IPX_MAX_DATA];
 
 // Listener callback: keeps the first entry named "R1".
 u32 OnSap(u32 result, IPX_REQUEST_BLOCK* block) {
     if (result != 0)
         return 0;
+    const u8* data = static_cast<const u8*>(block->buffer);
     u16 length = static_cast<u16>((block->header[2] << 8) | block->header[3]);
-    if (length < IPX_HEADER_SIZE + 2 + 64 || g_sapBuffer[1] != 2)
+    if (length < IPX_HEADER_SIZE + 2 + 64 || data[1] != 2)
         return 0;
     for (u16 off = 2; off + 64 <= length - IPX_HEADER_SIZE; off += 64) {
-        if (std::strcmp(reinterpret_cast<const char*>(g_sapBuffer + off + 2), "R1") == 0 && !g_heard.found) {
+        if (std::strcmp(reinterpret_cast<const char*>(data + off + 2), "R1") == 0 && !g_heard.found) {
             g_heard.found = true;
-            std::memcpy(g_heard.entry, g_sapBuffer + off, 64);
+            std::memcpy(g_heard.entry, data + off, 64);
             std::memcpy(g_heard.header, block->header, 30);
         }
     }
@@ -60,19 +66,17 @@ std::string Run(const std::string& cmd) {
 }
 
 // Protocol stacks of every frame, and any frame tshark finds malformed.
-void ExpectDissects(const fs::path& capture, bool withSap) {
+void ExpectDissects(const fs::path& capture) {
     ASSERT_TRUE(fs::exists(capture)) << capture;
-    const std::string read = "tshark -r '" + capture.string() + "' ";
-    if (withSap) {
-        std::string servers = Run(read + "-Y ipxsap -T fields -e ipxsap.server.name 2>/dev/null");
-        EXPECT_NE(servers.find("R1"), std::string::npos) << servers;
-    }
-    EXPECT_EQ(Run(read + "-Y _ws.malformed 2>/dev/null"), "");
-    // no warning or error of any layer
-    std::string bad = Run(read + "-q -z expert,warn 2>/dev/null | grep -E '^ +[0-9]+ '");
-    EXPECT_EQ(bad, "") << bad;
-    std::string names = Run(read + "-Y snmp -T fields -e snmp.name 2>/dev/null");
-    EXPECT_NE(names.find("1.3.6.1.2.1.1.5.0"), std::string::npos) << names;
+    // Every packet in full, then the expert summary of warnings and errors (none expected).
+    std::string text = Run("tshark -r '" + capture.string() + "' -V -z expert,warn 2>/dev/null");
+    EXPECT_NE(text.find("Service Advertisement Protocol"), std::string::npos);
+    EXPECT_NE(text.find("Server Name: R1"), std::string::npos);
+    EXPECT_NE(text.find("Simple Network Management Protocol"), std::string::npos);
+    EXPECT_NE(text.find("Object Name: 1.3.6.1.2.1.1.5.0"), std::string::npos);
+    EXPECT_EQ(text.find("Malformed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Warns ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("Errors ("), std::string::npos) << text;
 }
 
 class SimIpx : public ::testing::Test {
@@ -106,7 +110,8 @@ protected:
 TEST_F(SimIpx, FindsRouterBySapAndReadsSysNameBySnmp) {
     g_heard = SapHeard{};
     IPX_REQUEST_BLOCK* listener = nullptr;
-    ASSERT_EQ(IpxListen(4, 0x452, g_sapBuffer, sizeof g_sapBuffer, OnSap, 5, 1, &listener), 0u);
+    for (auto& buffer : g_sapBuffers)
+        ASSERT_EQ(IpxListen(4, 0x452, buffer, sizeof buffer, OnSap, 5, 1, &listener), 0u);
     ASSERT_NE(listener, nullptr);
 
     IPX_ROUTE everywhere{0, 0, 1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
@@ -163,8 +168,8 @@ TEST_F(SimIpx, FindsRouterBySapAndReadsSysNameBySnmp) {
 
     IpxDriverShutdown();
     sim_->Stop();
-    ExpectDissects(dir_ / "console.pcap", true);
-    ExpectDissects(dir_ / "sim.pcap", true);
+    ExpectDissects(dir_ / "console.pcap");
+    ExpectDissects(dir_ / "sim.pcap");
 }
 
 } // namespace
@@ -193,6 +198,53 @@ TEST_F(SimIpx, SpxConnectionToTheFileTransferSocket) {
             in.push_back(d[1] == 0xFE ? "end" : std::string(d.begin() + 12, d.end()));
     }
     EXPECT_EQ(in, (std::vector<std::string>{"hello", "again", "end"}));
+}
+
+} // namespace
+
+namespace {
+
+// The bytes of the "Sending" dump of snmpget -d in the simulator's fixture: lines
+// "0016: 04 4A 22 20  0D 02 ..    .J\" ...", hex columns and then the characters.
+std::vector<u8> NetSnmpRequest() {
+    std::vector<u8> out;
+    std::ifstream f(KTW_SOURCE_DIR "/sim/tests/fixtures/snmpget-v1-public.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.size() < 6 || line[4] != ':' || !std::isdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        std::istringstream hex(line.substr(6, line.find("    ", 6) - 6));
+        std::string token;
+        while (hex >> token)
+            out.push_back(static_cast<u8>(std::stoul(token, nullptr, 16)));
+    }
+    return out;
+}
+
+// net-snmp's GetRequest (sysDescr.0, sysName.0, community "public") through the IPX driver.
+TEST_F(SimIpx, AnswersNetSnmpGetRequest) {
+    std::vector<u8> request = NetSnmpRequest();
+    ASSERT_EQ(request.size(), 57u);
+    const auto& r1 = sim_->StartRouters()[0];
+    ML_ADDRESS router{4, {}, {}, 0x900F, nullptr, 0, 0x056A};
+    std::memcpy(router.network, r1.network.data(), 4);
+    std::memcpy(router.node, r1.node.data(), 6);
+    u8 reply[546] = {};
+    ASSERT_EQ(IpxExchange(&router, request.data(), static_cast<u16>(request.size()), reply, sizeof reply, 3, 2,
+                          nullptr), 0u);
+    SNMP_CONTEXT answer{};
+    ASSERT_EQ(SnmpParseMessage(&answer, reply, sizeof reply), 0);
+    EXPECT_EQ(answer.pduType, SNMP_PDU_RESPONSE);
+    EXPECT_EQ(answer.requestId, 0x4A22200Du); // the request-id of the dump
+    EXPECT_EQ(answer.errorStatus, 0u);
+    std::vector<std::string> values;
+    for (SNMP_VARBIND* vb = answer.varBinds; vb; vb = vb->next) {
+        char text[64] = {};
+        SnmpVarBindString(vb, text, sizeof text - 1);
+        values.push_back(text);
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"K490-002 router R1", "R1"}));
+    SnmpFreeVarBinds(&answer);
 }
 
 } // namespace
