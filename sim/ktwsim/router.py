@@ -62,6 +62,14 @@ class Router:
         self.station = station.Station(sim.settings,
                                        ipx.parse_net(net) if net is not None else None,
                                        port, sim.capture, self._observe, host)
+        try:
+            self._configure(desc)
+        except Exception:
+            self.station.close()
+            raise
+
+    def _configure(self, desc):
+        sim = self.sim
         self.routes = [(ipx.parse_net(r['network']), _int(r.get('hops', 1)), _int(r.get('ticks', 2)))
                        for r in desc.get('routes', [])]
         if not self.routes and self.station.network != sim.settings.network:

@@ -38,6 +38,12 @@ class ControlTest(SimTestCase):
         self.client.snmp(r, sa.GET, ['1.3.6.1.2.1.1.5.0'])
         self.assertEqual(self.snmp_reply().varbinds[0][2], b'N1')
 
+    def test_a_refused_description_leaves_its_port_free(self):
+        port = __import__('helpers').free_udp_port()
+        out = self.ctl.handle('add {"name": "Z", "port": %d, "routes": [{"hops": 1}]}' % port)
+        self.assertTrue(out[0].startswith('err'), out)
+        self.ok('add {"name": "Z", "port": %d, "sap_interval": 0}' % port)
+
     def test_errors_are_answered_not_raised(self):
         for line in ('frobnicate', 'add {bad json', 'add {"name": "X", "type": "0x1234"}', 'add [1]',
                      'add {"name": ""}', 'object R1 1.3 integer x', 'record', 'load /nonexistent',
