@@ -51,6 +51,28 @@ void PrepareReceive(IPX_REQUEST_BLOCK* b, u16 slot, void* buffer, u16 length)
     e->fragmentDescriptor[1] = {buffer, length};
     b->buffer = buffer;
     b->slot = slot;
+    b->check = nullptr;
+}
+
+// A completed reply of a one-shot request: taken when it passes the block's check; a refused
+// one is dropped and the ECB listens again.
+bool TakeReply(IPX_REQUEST_BLOCK* b)
+{
+    if (!b->check) {
+        return true;
+    }
+    u16 total = static_cast<u16>((b->header[2] << 8) | b->header[3]);
+    u16 capacity = b->ecb->fragmentDescriptor[1].size;
+    u16 length = total > IPX_HEADER_SIZE ? static_cast<u16>(total - IPX_HEADER_SIZE) : 0;
+    if (length > capacity) {
+        length = capacity;
+    }
+    if (b->check->accept && !b->check->accept(static_cast<const u8*>(b->buffer), length, b->check)) {
+        IPXListenForPacket(g_ipx.taskId, b->ecb);
+        return false;
+    }
+    b->check->length = length;
+    return true;
 }
 
 // Sends again, never while the ECB is still held by the interface.
@@ -469,7 +491,8 @@ u32 IpxCancelListen(u16 slot)
 }
 
 u32 IpxExchange(const ML_ADDRESS* destination, const void* request, u16 requestLength, void* reply,
-                u16 replyCapacity, u16 retries, u16 timeoutSeconds, ML_CANCEL_CHECK cancel)
+                u16 replyCapacity, u16 retries, u16 timeoutSeconds, ML_CANCEL_CHECK cancel,
+                ML_REPLY_CHECK* check)
 {
     if (requestLength > IPX_MAX_DATA || replyCapacity > IPX_MAX_DATA) {
         return IPX_ERR_TOO_LONG;
@@ -482,6 +505,7 @@ u32 IpxExchange(const ML_ADDRESS* destination, const void* request, u16 requestL
     }
     IPX_REQUEST_BLOCK* sb = rb->next;
     PrepareReceive(rb, slot, reply, replyCapacity);
+    rb->check = check;
     IPXListenForPacket(g_ipx.taskId, rb->ecb);
     u16 transport = IpxPrepareSend(slot, sb->ecb, sb->header, destination, request, requestLength);
     u32 limit = IpxTimeoutMs(timeoutSeconds, transport);
@@ -495,7 +519,7 @@ u32 IpxExchange(const ML_ADDRESS* destination, const void* request, u16 requestL
         start = GetTickCount();
         for (;;) {
             IPXRelinquishControl();
-            if (EcbOk(rb->ecb)) {
+            if (EcbOk(rb->ecb) && TakeReply(rb)) {
                 IpxReleaseSocketSlot(slot, nullptr);
                 return IPX_OK;
             }
@@ -519,7 +543,7 @@ u32 IpxExchange(const ML_ADDRESS* destination, const void* request, u16 requestL
 
 u32 IpxSendRequest(const ML_ADDRESS* destination, const void* request, u16 requestLength, void* reply,
                    u16 replyCapacity, u16 retries, u16 timeoutSeconds, IPX_CALLBACK callback, u8 priority,
-                   IPX_REQUEST_BLOCK** blockOut)
+                   IPX_REQUEST_BLOCK** blockOut, ML_REPLY_CHECK* check)
 {
     if (requestLength > IPX_MAX_DATA || replyCapacity > IPX_MAX_DATA || priority > 5) {
         return IPX_ERR_TOO_LONG;
@@ -536,6 +560,7 @@ u32 IpxSendRequest(const ML_ADDRESS* destination, const void* request, u16 reque
     rb->priority = priority;
     rb->persistent = 0;
     rb->callback = callback;
+    rb->check = check;
     if (blockOut) {
         *blockOut = rb;
     }
@@ -584,7 +609,7 @@ u32 IpxPoll(u16 count)
         IPXRelinquishControl();
         bool report = false;
         u32 result = 0;
-        if (EcbOk(b->ecb)) {
+        if (EcbOk(b->ecb) && (b->persistent || TakeReply(b))) {
             report = true;
         } else if (b->persistent) {
             if (EcbDone(b->ecb)) {

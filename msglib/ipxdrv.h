@@ -59,6 +59,7 @@ struct IPX_REQUEST_BLOCK {
     u8 header[30];
     u32 sendTick;
     IPX_REQUEST_BLOCK* next;
+    ML_REPLY_CHECK* check; // one-shot requests: what a reply must pass to be taken, or null
 };
 
 struct IPX_PENDING {
@@ -107,11 +108,14 @@ u32 IpxSendDatagram(const ML_ADDRESS* destination, u16 socket, const void* data,
 u32 IpxListen(u16 protocol, u16 socket, void* buffer, u16 length, IPX_CALLBACK callback, u8 priority,
               u8 persistent, IPX_REQUEST_BLOCK** block);
 u32 IpxCancelListen(u16 slot);
+// With a reply check, a reply that the check refuses is dropped like a lost packet and the wait
+// goes on; the length of the data taken is written to the check.
 u32 IpxExchange(const ML_ADDRESS* destination, const void* request, u16 requestLength, void* reply,
-                u16 replyCapacity, u16 retries, u16 timeoutSeconds, ML_CANCEL_CHECK cancel);
+                u16 replyCapacity, u16 retries, u16 timeoutSeconds, ML_CANCEL_CHECK cancel,
+                ML_REPLY_CHECK* check = nullptr);
 u32 IpxSendRequest(const ML_ADDRESS* destination, const void* request, u16 requestLength, void* reply,
                    u16 replyCapacity, u16 retries, u16 timeoutSeconds, IPX_CALLBACK callback, u8 priority,
-                   IPX_REQUEST_BLOCK** block);
+                   IPX_REQUEST_BLOCK** block, ML_REPLY_CHECK* check = nullptr);
 u32 IpxPoll(u16 count);
 
 // Inside the driver (and SPX).
