@@ -408,8 +408,8 @@ u32 WriteList(TEXT_TRANSFER& tx, const ListForm& form)
         }
         if (!tx.ToFile() && item.first) {
             result = CfgFlushChunk(tx, objectKind);
-            if (result == 0 && tx.sink) {
-                result = tx.sink->DeleteSection(form.deviceSection);
+            if (result == 0) {
+                result = TextSinkDeleteSection(tx, form.deviceSection);
             }
             if (result != 0) {
                 break;

@@ -80,22 +80,25 @@ std::size_t PieceEnd(bool quoting, const char* text, std::size_t from, std::size
         const void* slash = std::memchr(text + from, '/', length - from);
         return slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - text) : length;
     }
+    // options is NUL-terminated at length, so the scan can use strcspn.
     bool inQuotes = false;
-    for (std::size_t i = from; i < length; ++i) {
-        char c = text[i];
-        if (quoting) {
-            if (c == '\\') {
-                ++i;
-                continue;
-            }
-            if (c == '"') {
-                inQuotes = !inQuotes;
-                continue;
-            }
+    std::size_t i = from;
+    while (i < length) {
+        i += std::strcspn(text + i, "/\"\\");
+        if (i >= length) {
+            break;
         }
-        if (c == '/' && !inQuotes) {
+        char c = text[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes) {
             return i;
         }
+        ++i;
     }
     return length;
 }
@@ -648,9 +651,9 @@ u32 UserWriteUsers(TEXT_TRANSFER& tx)
             result = answer == ML_END_OF_LIST ? 0 : answer;
             break;
         }
-        if (!tx.ToFile() && item.first && tx.sink) {
-            result = item.version == TEXT_KIND_USERS_3 ? tx.sink->DeleteObject("Users")
-                                                       : tx.sink->DeleteSection("Users");
+        if (!tx.ToFile() && item.first) {
+            result = item.version == TEXT_KIND_USERS_3 ? TextSinkDeleteObject(tx, "Users")
+                                                       : TextSinkDeleteSection(tx, "Users");
             if (result != 0) {
                 break;
             }
