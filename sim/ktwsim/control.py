@@ -159,6 +159,10 @@ class Control:
         name, _, desc = rest.partition(' ')
         self.sim.add_fault(name, json.loads(desc))
 
+    def cmd_files(self, rest):
+        r, obj = self._router(rest)
+        return json.dumps(r.files.store.describe(obj or None))
+
     def cmd_faults(self, rest):
         r, _ = self._router(rest)
         return json.dumps([f.to_dict() for f in r.plan.faults])

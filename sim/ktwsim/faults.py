@@ -12,9 +12,14 @@ KINDS = {
     'error_status': ('status', 'index'),  # reply with this error-status and error-index
     'repeat_getnext': (),                # GetNext answers with the identifier it was asked
     'restart': (),                       # router restarts, the request is not answered
+    # file service (service sftp; pdu login, retr, send)
+    'refuse_login': (),                  # the log-in is answered "-Not logged in"
+    'drop_transfer': ('after',),         # SEND: the connection is cut after `after` bytes (half)
+    'bad_size': ('size',),               # RETR: this size is announced (99999999999)
+    'oversend': ('extra',),              # SEND: `extra` bytes (16) more than announced
 }
 
-SERVICES = ('any', 'snmp', 'native', 'spx', 'sap', 'rip')
+SERVICES = ('any', 'snmp', 'native', 'spx', 'sap', 'rip', 'sftp')
 
 # Kinds that stop a reply from going out at all.
 NO_REPLY = ('silence', 'drop', 'restart')

@@ -3,7 +3,7 @@ import socket as _socket
 import struct
 import time
 
-from . import constants, faults, ipx, native, rip, sap, snmp_agent, spx, station
+from . import constants, faults, fileservice, ipx, native, rip, sap, snmp_agent, spx, station
 
 # SAP server type -> (generation, model, medium, default advertised socket)
 TYPES = {
@@ -100,7 +100,8 @@ class Router:
         self.station.handlers[ipx.SOCKET_RIP] = self._on_rip
         self.station.handlers[ipx.SOCKET_SNMP] = self._on_snmp
         self.station.handlers[ipx.SOCKET_NATIVE] = self._on_native
-        self.spx = spx.Listener(self.station, ipx.SOCKET_FILE, sim.timers,
+        self.files = fileservice.FileService(self, fileservice.ObjectStore(desc.get('files')))
+        self.spx = spx.Listener(self.station, ipx.SOCKET_FILE, sim.timers, service=self.files,
                                 faults=lambda kind: self.plan.take('spx', kind))
         self._sap_timer = None
         self._schedule_sap()
