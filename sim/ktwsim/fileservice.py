@@ -45,6 +45,7 @@ class Document:
         self.sections = []    # [header or None, [[key, value], ...]]
         self._current = None  # the section an append continues in
         self._partial = ''
+        self._written = set()  # keys of a merge without an upload of its own
 
     def _section(self, header, create=True):
         for s in self.sections:
@@ -57,14 +58,20 @@ class Document:
         self.sections.append(s)
         return s
 
-    def _put(self, section, key, value):
-        for kv in section[1]:
-            if value is not None and kv[1] is not None and _fold(kv[0]) == _fold(key):
-                kv[1] = value
-                return
+    def _put(self, section, key, value, written):
+        """A key replaces the stored line of the same key, unless this upload has written the
+        key already: then it is one more entry of a list (zone names, filters)."""
+        mark = (_fold(section[0] or ''), _fold(key))
+        if value is not None and mark not in written:
+            for kv in section[1]:
+                if kv[1] is not None and _fold(kv[0]) == _fold(key):
+                    kv[1] = value
+                    written.add(mark)
+                    return
+        written.add(mark)
         section[1].append([key, value])
 
-    def merge(self, text):
+    def merge(self, text, written=None):
         """Merges a chunk of document text: headers select (or add) sections, key lines replace
         the value of the same key or are added. Lines ending '|' continue on the next line."""
         text = self._partial + text
@@ -91,7 +98,7 @@ class Document:
             if self._current is None:
                 self._current = self._section(None)
             key, value = _split_key(stripped)
-            self._put(self._current, key, value)
+            self._put(self._current, key, value, self._written if written is None else written)
 
     def finish(self):
         if self._partial.strip(' \t\0'):
@@ -302,7 +309,8 @@ class FileService:
         conn.service_state['stor'] = None
         chunk = stor['data'][:stor['size']]
         doc = self.store.get(stor['name'])
-        doc.merge(chunk.decode('cp1252', 'replace'))
+        written = conn.service_state.setdefault('written', {}).setdefault(stor['name'], set())
+        doc.merge(chunk.decode('cp1252', 'replace'), written)
         self._reply(conn, '+Saved %d bytes' % len(chunk))
 
     # --- delete -----------------------------------------------------------------

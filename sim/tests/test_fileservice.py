@@ -116,13 +116,31 @@ class TransferTest(unittest.TestCase):
         s = self.s
         self.assertEqual(s.store('CONFIG', '[System]\r\nName=R1\r\nContact=a\r\n'),
                          ['+Will append to file', '+ok, waiting for file', '+Saved 30 bytes'])
-        s.store('CONFIG', '[TCP/IP]\r\nAddress=10.0.0.1\r\n[system]\r\nContact=b\r\n')
+        # A later upload (its own connection) replaces values by section and key.
+        later = Session(s.router, s.service.store)
+        later.conn.replies()
+        later.login()
+        later.store('CONFIG', '[TCP/IP]\r\nAddress=10.0.0.1\r\n[system]\r\nContact=b\r\n')
         doc = s.service.store.get('config')
         self.assertEqual(doc.to_json(), [['[System]', [['Name', 'R1'], ['Contact', 'b']]],
                                          ['[TCP/IP]', [['Address', '10.0.0.1']]]])
         size, data = s.retrieve('CONFIG')
         self.assertEqual(size, [str(len(data))])
         self.assertEqual(data, b'[System]\r\nName=R1\r\nContact=b\r\n[TCP/IP]\r\nAddress=10.0.0.1\r\n')
+
+    def test_repeated_keys_of_one_upload_are_a_list(self):
+        s = self.s
+        s.store('CONFIG', '[Ethernet:ETALK2]\r\nZone=a\r\nZone=b\r\n')
+        s.store('CONFIG', '[Ethernet:ETALK2]\r\nZone=c\r\n')
+        doc = s.service.store.get('CONFIG')
+        self.assertEqual(doc.to_json(), [['[Ethernet:ETALK2]', [['Zone', 'a'], ['Zone', 'b'], ['Zone', 'c']]]])
+        # A later upload replaces the first line of the key and adds the rest.
+        later = Session(self.s.router, s.service.store)
+        later.conn.replies()
+        later.login()
+        later.store('CONFIG', '[Ethernet:ETALK2]\r\nZone=x\r\nZone=y\r\n')
+        self.assertEqual(doc.to_json(), [['[Ethernet:ETALK2]', [['Zone', 'x'], ['Zone', 'b'], ['Zone', 'c'],
+                                                                ['Zone', 'y']]]])
 
     def test_chunk_split_inside_a_line_and_continuations(self):
         s = self.s
