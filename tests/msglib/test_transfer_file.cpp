@@ -100,7 +100,7 @@ TEST_F(FileTransfer, ConfigurationFilesOfBothKindsRoundTrip)
         // What the codec makes of the same record in memory is what the file must hold.
         CfgRecord twin = record;
         std::string expected = cfgtest::Write(twin, nullptr, kind);
-        expected += "\r\n[Custom]\r\nColor=blue\r\n";
+        ASSERT_NE(expected.find("\r\n[Custom]\r\nColor=blue\r\n"), std::string::npos);
 
         ScopedItems s;
         std::string path = Path("config.txt");
