@@ -172,8 +172,21 @@ class FileService:
 
     # --- faults -----------------------------------------------------------
     def _fault(self, pdu, kind):
+        """The first fault of this kind for the command, its skip and count used up; faults of
+        other kinds are left for the commands they name."""
         plan = getattr(self.router, 'plan', None)
-        return plan.take('sftp', pdu).first(kind) if plan else None
+        for f in list(plan.faults if plan else []):
+            if f.kind != kind or not f.matches('sftp', pdu):
+                continue
+            if f.skip > 0:
+                f.skip -= 1
+                continue
+            if f.count is not None:
+                f.count -= 1
+                if f.count == 0:
+                    plan.faults.remove(f)
+            return f
+        return None
 
     # --- connection --------------------------------------------------------
     def on_connect(self, conn):

@@ -216,6 +216,12 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(len(data), 600)
         self.assertTrue(s.conn.aborted)
 
+    def test_counted_fault_waits_for_its_command(self):
+        s = self.session({'kind': 'bad_size', 'service': 'sftp', 'count': 1, 'size': 5})
+        self.assertEqual(s.msg('KILL SECTION x'), ['+Section x deleted'])
+        self.assertEqual(s.msg('RETR CONFIG'), ['5'])
+        self.assertNotEqual(s.msg('RETR CONFIG'), ['5'])
+
     def test_fault_kinds_are_known_to_the_plan(self):
         for kind in fileservice.SFTP_FAULTS:
             self.assertIn(kind, faults.KINDS)
