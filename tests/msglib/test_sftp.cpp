@@ -89,7 +89,7 @@ TEST_F(Sftp, ExpectMatchesByPrefixWithoutCaseAndConsumesTheReply)
     Arrive(std::string("-Section x not found\0", 21));
     EXPECT_EQ(SftpExpect(task, "+Will", 0), 0u);
     EXPECT_EQ(SftpExpect(task, "+", 0), ML_ERR_UNKNOWN_SECTION);
-    EXPECT_EQ(task->stream->unread, 0u);
+    EXPECT_EQ(+task->stream->unread, 0u);
 }
 
 TEST_F(Sftp, ReplyLineIsCutAfter512Characters)
@@ -120,7 +120,7 @@ TEST_F(Sftp, SizeReplies)
         Arrive(std::string(c.reply) + std::string(1, '\0'));
         EXPECT_EQ(SftpReadCount(task, NoReceive, &g_status), c.result) << c.reply;
         EXPECT_EQ(task->streamCount, c.count) << c.reply;
-        EXPECT_EQ(task->stream->unread != 0, c.stays) << c.reply;
+        EXPECT_EQ(+task->stream->unread != 0, c.stays) << c.reply;
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(Sftp, DataBeyondTheAnnouncedSizeAreRefused)
     MLPutBE16(b.header + 2, SPX_HEADER_SIZE + 1);
     std::memcpy(b.header + 34, &task->spxConnection, 2);
     EXPECT_EQ(SftpOnData(0, &b), static_cast<u32>(ML_ERR_OVERRUN));
-    EXPECT_EQ(task->stream->unread, 10u);
+    EXPECT_EQ(+task->stream->unread, 10u);
 }
 
 TEST_F(Sftp, DataThatDoNotFitTheBufferAreRefused)
@@ -150,7 +150,7 @@ TEST_F(Sftp, DataThatDoNotFitTheBufferAreRefused)
         total += SPX_MAX_DATA;
     }
     EXPECT_EQ(r, static_cast<u32>(ML_ERR_OVERRUN));
-    EXPECT_LE(task->stream->unread, task->stream->capacity);
+    EXPECT_LE(+task->stream->unread, +task->stream->capacity);
 }
 
 TEST_F(Sftp, MessagesOfUnknownConnectionsAndTimeOuts)

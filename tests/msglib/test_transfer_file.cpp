@@ -197,6 +197,50 @@ TEST_F(FileTransfer, RequestsWithoutTheirBuffers)
     }
 }
 
+TEST_F(FileTransfer, CancelledOrPolledGetsEndClean)
+{
+    std::string path = Path("users.txt");
+    WriteAll(path, Fixture("users_v4.txt"));
+    ScopedItems s;
+    USER_LIST_RECORD record;
+    auto start = [&](u16* id) {
+        ML_REQUEST r{};
+        r.requestType = ML_REQ_GET;
+        r.atom = ATOM_USER_FILE_V4;
+        r.resultBuffer = &record;
+        r.recordCallback = ItemCallback;
+        r.fileName = path.c_str();
+        r.async = 1;
+        r.taskIdOut = id;
+        r.retries = 1;
+        return MLRequest(&r);
+    };
+    // Cancelled after its first step: the open file, the task and the text sink all go.
+    u16 id = 0;
+    ASSERT_EQ(start(&id), 0u);
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(TextCurrentTransfer().active);
+    ML_REQUEST cancel{};
+    cancel.requestType = ML_REQ_CANCEL;
+    cancel.taskId = id;
+    EXPECT_EQ(MLRequest(&cancel), 0u);
+    EXPECT_FALSE(TextCurrentTransfer().active);
+    EXPECT_EQ(g_mlTasks.count, 1u);
+    EXPECT_TRUE(s.items.seen.empty());
+
+    // Polled to its end by the scheduler: every user delivered, nothing left.
+    ASSERT_EQ(start(&id), 0u);
+    ML_REQUEST poll{};
+    poll.requestType = ML_REQ_POLL;
+    poll.stepCount = 1;
+    for (int i = 0; i < 20 && g_mlTasks.count > 1; ++i) {
+        MLRequest(&poll);
+    }
+    EXPECT_EQ(g_mlTasks.count, 1u);
+    EXPECT_EQ(s.items.Seen(TAG_USER).size(), 4u);
+    EXPECT_FALSE(TextCurrentTransfer().active);
+}
+
 TEST_F(FileTransfer, NoMemoryForTheTaskOrTheBuffer)
 {
     std::string path = Path("users.txt");
