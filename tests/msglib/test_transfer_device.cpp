@@ -185,6 +185,64 @@ TEST_F(DeviceTransfer, UserListOfKind3GoesToTheRouterAndComesBackEqual)
     }
 }
 
+TEST_F(DeviceTransfer, ManyUsersTravelInChunksOfFullMessages)
+{
+    ScopedItems s;
+    std::vector<std::vector<u8>> users;
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "user%03d", i);
+        users.push_back(User3(name, USER_FLAG_DIAL_IN, "5550100"));
+    }
+    s.items.out[TAG_USER] = {users.begin(), users.end()};
+    s.items.version = 3;
+    USER_LIST_RECORD record;
+    ASSERT_EQ(Set(ATOM_USER_LIST, &record, nullptr, nullptr, &address, &credentials), 0u);
+    USER_LIST_RECORD back;
+    ASSERT_EQ(Get(ATOM_USER_LIST, &back, nullptr, &address, &credentials), 0u);
+    auto got = s.items.Seen(TAG_USER);
+    ASSERT_EQ(got.size(), users.size());
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        ASSERT_EQ(got[i], users[i]) << Name(users[i]);
+    }
+    // What the router received: the log-in of "root" in one message of 4 + 38 bytes, chunks of
+    // up to 4096 bytes announced with SIZE and sent in messages of at most 534 bytes.
+    std::vector<std::string> texts;
+    std::vector<std::size_t> lengths;
+    for (const auto& e : sim->Record("R1", "spx")) {
+        auto d = e.data();
+        if (e.direction == "rx" && d.size() >= 12 && !(d[0] & 0x80) && d[1] != 0xFE) {
+            lengths.push_back(d.size() - 12);
+            texts.emplace_back(d.begin() + 12, d.end());
+        }
+    }
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].rfind("USER root", 0), 0u);
+    EXPECT_EQ(lengths[0], 42u);
+    std::size_t full = 0;
+    std::size_t sizes = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        full += lengths[i] == 534;
+        EXPECT_LE(lengths[i], 534u);
+        if (texts[i].rfind("SIZE ", 0) == 0) {
+            ++sizes;
+            if (sizes == 1) {
+                // The first chunk is filled with whole lines up to the chunk size.
+                std::size_t n = std::stoul(texts[i].substr(5));
+                EXPECT_GT(n, 4096u - 64);
+                EXPECT_LE(n, 4096u);
+                std::size_t k = 1;
+                for (; n > 534; n -= 534, ++k) {
+                    EXPECT_EQ(lengths[i + k], 534u);
+                }
+                EXPECT_EQ(lengths[i + k], n);
+            }
+        }
+    }
+    EXPECT_GE(sizes, 2u);
+    EXPECT_GE(full, 7u);
+}
+
 TEST_F(DeviceTransfer, ConfigurationOfKind200GoesToTheRouterAndComesBackEqual)
 {
     ASSERT_NE(Stored("CONFIG").find("Key149=value\r\n"), std::string::npos);
