@@ -352,7 +352,7 @@ u32 Run(ML_TASK* task, ML_TASK_STEP step, Report mode)
             return r;
         }
         if (task->async) {
-            return r;
+            return ML_MORE_DATA; // still running: the scheduler continues it
         }
     }
 }
