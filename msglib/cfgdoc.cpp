@@ -940,6 +940,29 @@ u32 WriteZones(Writer& w)
 
 namespace {
 
+// The quoting mode's line reader drops the blanks of a header line, so "[AppleTalk Aliases]"
+// of a kind-300 document arrives as "[AppleTalkAliases]": a header whose text holds a blank
+// is also recognised without its blanks.
+bool EqualWithoutBlanks(const char* a, const char* b)
+{
+    for (;;) {
+        while (*a == ' ' || *a == '\t') {
+            ++a;
+        }
+        while (*b == ' ' || *b == '\t') {
+            ++b;
+        }
+        if (*a == '\0' || *b == '\0') {
+            return *a == *b;
+        }
+        if (UpperAscii(*a) != UpperAscii(*b)) {
+            return false;
+        }
+        ++a;
+        ++b;
+    }
+}
+
 // "[SERIAL" then "*" or a port 1 to 8, then "]", ":IP]", ":IPX]" or ":AT]".
 u16 SerialSectionId(const CFG_RECORD* record, const char* header, bool k300)
 {
@@ -1026,7 +1049,8 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
             continue;
         }
         const char* text = h.kw ? CfgKeyword(h.kw) : CfgListKeyword(h.listKw);
-        if (UpperAscii(text[1]) == UpperAscii(header[1]) && strcasecmp(header, text) == 0) {
+        if ((UpperAscii(text[1]) == UpperAscii(header[1]) && strcasecmp(header, text) == 0) ||
+            (std::strchr(text, ' ') && EqualWithoutBlanks(header, text))) {
             if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
                 record->tokenRing = 1;
             }
