@@ -85,9 +85,11 @@ u32 CfgParseNbpList(const TEXT_TRANSFER& tx, const char* key, const char* value,
         return ML_ERR_INVALID_DATA;
     }
     std::memset(r, 0, sizeof *r);
-    if (CfgExpectWord(key, CfgListKeyword(LIST_KW_NBP), &r->number) != 0) {
+    u16 number = 0;
+    if (CfgExpectWord(key, CfgListKeyword(LIST_KW_NBP), &number) != 0) {
         return ML_ERR_INVALID_DATA;
     }
+    r->number = number;
     FieldReader f(tx, value);
     char word[32];
     f.Next(',', r->firstPort, 79);
@@ -123,9 +125,11 @@ u32 CfgParseZoneNameList(const TEXT_TRANSFER& tx, const char* key, const char* v
         return ML_ERR_INVALID_DATA;
     }
     std::memset(r, 0, sizeof *r);
-    if (CfgExpectWord(key, CfgListKeyword(LIST_KW_ZN), &r->number) != 0) {
+    u16 number = 0;
+    if (CfgExpectWord(key, CfgListKeyword(LIST_KW_ZN), &number) != 0) {
         return ML_ERR_INVALID_DATA;
     }
+    r->number = number;
     if (r->number == 0) {
         return ML_ERR_ZONE_FILTERS;
     }
@@ -145,9 +149,11 @@ u32 CfgParseZoneFilterList(const TEXT_TRANSFER& tx, const char* key, const char*
     r->portName[0] = 0;
     r->accessible = 0;
     r->zoneCount = 0;
-    if (CfgExpectWord(key, CfgListKeyword(LIST_KW_ZF), &r->number) != 0) {
+    u16 number = 0;
+    if (CfgExpectWord(key, CfgListKeyword(LIST_KW_ZF), &number) != 0) {
         return ML_ERR_INVALID_DATA;
     }
+    r->number = number;
     FieldReader f(tx, value);
     f.Next(',', r->portName, 79);
     if (!f.Remains()) {
@@ -402,8 +408,8 @@ u32 WriteList(TEXT_TRANSFER& tx, const ListForm& form)
         }
         if (!tx.ToFile() && item.first) {
             result = CfgFlushChunk(tx, objectKind);
-            if (result == 0 && tx.sink) {
-                result = tx.sink->DeleteSection(form.deviceSection);
+            if (result == 0) {
+                result = TextSinkDeleteSection(tx, form.deviceSection);
             }
             if (result != 0) {
                 break;

@@ -216,6 +216,21 @@ u32 TextSinkBegin(TEXT_TRANSFER& tx, ML_TASK* task, TextSink* sink, bool quoting
 
 void TextSinkEnd(TEXT_TRANSFER& tx) { tx = TEXT_TRANSFER{}; }
 
+u32 TextSinkWrite(TEXT_TRANSFER& tx, const char* text, u32 length, u16 objectKind)
+{
+    return tx.sink ? tx.sink->Write(text, length, objectKind) : 0;
+}
+
+u32 TextSinkDeleteSection(TEXT_TRANSFER& tx, const char* name)
+{
+    return tx.sink ? tx.sink->DeleteSection(name) : 0;
+}
+
+u32 TextSinkDeleteObject(TEXT_TRANSFER& tx, const char* name)
+{
+    return tx.sink ? tx.sink->DeleteObject(name) : 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // Lexical layer
 
@@ -881,7 +896,7 @@ u32 CfgFlushChunk(TEXT_TRANSFER& tx, u16 objectKind)
     if (tx.fill == 0) {
         return 0;
     }
-    u32 r = tx.sink ? tx.sink->Write(reinterpret_cast<const char*>(tx.chunk), tx.fill, objectKind) : 0;
+    u32 r = TextSinkWrite(tx, reinterpret_cast<const char*>(tx.chunk), tx.fill, objectKind);
     tx.fill = 0;
     return r;
 }
@@ -918,7 +933,7 @@ u32 WriteLongLine(TEXT_TRANSFER& tx, const char* line, u32 length, const char* h
         *o++ = '\n';
     }
     std::memcpy(o, line, length);
-    u32 r = tx.sink ? tx.sink->Write(block, total, objectKind) : 0;
+    u32 r = TextSinkWrite(tx, block, total, objectKind);
     MLFreeHuge(block);
     return r;
 }

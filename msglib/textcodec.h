@@ -107,6 +107,11 @@ u32 TextSinkBegin(TEXT_TRANSFER& tx, ML_TASK* task, TextSink* sink, bool quoting
 // Clears the whole context (sink, kind, quoting, chunk, headers).
 void TextSinkEnd(TEXT_TRANSFER& tx);
 
+// The transfer's sink operations: 0 and nothing without a sink; deletions do nothing on a file.
+u32 TextSinkWrite(TEXT_TRANSFER& tx, const char* text, u32 length, u16 objectKind);
+u32 TextSinkDeleteSection(TEXT_TRANSFER& tx, const char* name);
+u32 TextSinkDeleteObject(TEXT_TRANSFER& tx, const char* name);
+
 // ---------------------------------------------------------------------------------------
 // Lexical layer. quoting: the transfer's mode (false outside any transfer).
 

@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "msglib/mlmem.h"
-#include "msglib/userdoc_password.h"
+#include "msglib/password.h"
 
 namespace {
 
@@ -80,22 +80,25 @@ std::size_t PieceEnd(bool quoting, const char* text, std::size_t from, std::size
         const void* slash = std::memchr(text + from, '/', length - from);
         return slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - text) : length;
     }
+    // options is NUL-terminated at length, so the scan can use strcspn.
     bool inQuotes = false;
-    for (std::size_t i = from; i < length; ++i) {
-        char c = text[i];
-        if (quoting) {
-            if (c == '\\') {
-                ++i;
-                continue;
-            }
-            if (c == '"') {
-                inQuotes = !inQuotes;
-                continue;
-            }
+    std::size_t i = from;
+    while (i < length) {
+        i += std::strcspn(text + i, "/\"\\");
+        if (i >= length) {
+            break;
         }
-        if (c == '/' && !inQuotes) {
+        char c = text[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes) {
             return i;
         }
+        ++i;
     }
     return length;
 }
@@ -236,9 +239,12 @@ int PasswordText(const USER_ENTRY* user, char* text)
     }
     char plain[32] = {};
     if (form == USER_PW_PLAIN) {
-        std::memcpy(plain, stored, 16);
-        if (std::strlen(plain) == 0 && AllZero(stored, 16)) {
+        std::size_t length = strnlen(reinterpret_cast<const char*>(stored), sizeof stored);
+        if (length == 0 && AllZero(stored, 16)) {
             return USER_FORMAT_OK;
+        }
+        if (length > 16) {
+            return USER_FORMAT_UNWRITABLE; // the scrambled forms hold 16 characters
         }
     } else if (form == USER_PW_VERSION_2) {
         PasswordToPlain(form, stored, plain, 16);
@@ -334,11 +340,14 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
         u32 valueSize = 255;
         CfgTokenize(tx.quoting, raw, rawLength, 0, value, &valueSize);
         switch (option) {
-        case OPT_ZF:
-            if (CfgExpectWord(value, kUserKeywords[KW_ZF], &u->zoneFilterIndex) != 0) {
+        case OPT_ZF: {
+            u16 number = 0;
+            if (CfgExpectWord(value, kUserKeywords[KW_ZF], &number) != 0) {
                 return ML_ERR_INVALID_DATA;
             }
+            u->zoneFilterIndex = number;
             break;
+        }
         case OPT_NBP: {
             u32 at = 0;
             while (at < rawLength) {
@@ -642,9 +651,9 @@ u32 UserWriteUsers(TEXT_TRANSFER& tx)
             result = answer == ML_END_OF_LIST ? 0 : answer;
             break;
         }
-        if (!tx.ToFile() && item.first && tx.sink) {
-            result = item.version == TEXT_KIND_USERS_3 ? tx.sink->DeleteObject("Users")
-                                                       : tx.sink->DeleteSection("Users");
+        if (!tx.ToFile() && item.first) {
+            result = item.version == TEXT_KIND_USERS_3 ? TextSinkDeleteObject(tx, "Users")
+                                                       : TextSinkDeleteSection(tx, "Users");
             if (result != 0) {
                 break;
             }

@@ -122,8 +122,10 @@ TEST(ListSectionRead, ZoneFilterOfManyZonesGrowsInStepsOf20)
     }
     ASSERT_EQ(CfgReadZoneFilters(tx, "zf1", ("*,a," + zones).c_str(), "[ZoneFilters]"), 0u);
     auto zf = reinterpret_cast<const ZONE_FILTER_RECORD*>(s.script.seen[0].record.data());
-    ASSERT_EQ(zf->zoneCount, 45);
-    EXPECT_EQ(reinterpret_cast<const u16*>(s.script.seen[0].record.data() + 85)[44], 45);
+    ASSERT_EQ(Value(zf->zoneCount), 45);
+    u16 last;
+    std::memcpy(&last, s.script.seen[0].record.data() + 85 + 2 * 44, 2);
+    EXPECT_EQ(last, 45);
     // The parser's own block: 20, 40, 60.
     u16 capacity = ZONE_FILTER_STEP;
     auto* r = static_cast<ZONE_FILTER_RECORD*>(MLAllocFixed(static_cast<u16>(ZoneFilterSize(capacity))));

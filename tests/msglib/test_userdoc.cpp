@@ -9,7 +9,7 @@
 
 #include "msglib/mlmem.h"
 #include "msglib/userdoc.h"
-#include "msglib/userdoc_password.h"
+#include "msglib/password.h"
 #include "text_test_util.h"
 
 using namespace texttest;
@@ -35,7 +35,9 @@ struct User {
         u->passwordEncoding = USER_PW_PLAIN;
         u->flags = flags;
         u->deviceFilterCount = static_cast<u16>(filters.size());
-        std::memcpy(bytes.data() + USER_ENTRY_FIXED_SIZE, filters.data(), 2 * filters.size());
+        if (!filters.empty()) {
+            std::memcpy(bytes.data() + USER_ENTRY_FIXED_SIZE, filters.data(), 2 * filters.size());
+        }
     }
     explicit User(std::vector<u8> b) : bytes(std::move(b)) {}
     USER_ENTRY* get() { return reinterpret_cast<USER_ENTRY*>(bytes.data()); }
@@ -215,10 +217,10 @@ TEST(UserEntryLine, ParseOptions)
         auto* block = static_cast<USER_ENTRY*>(MLAllocFixed(static_cast<u16>(UserEntrySize(capacity))));
         EXPECT_EQ(UserEntryParse(tx, "bob", c.options, &block, &capacity), c.result) << c.options;
         if (c.result == 0) {
-            EXPECT_EQ(block->flags, c.flags) << c.options;
+            EXPECT_EQ(Value(block->flags), c.flags) << c.options;
             EXPECT_STREQ(block->name, "bob");
             EXPECT_EQ(block->formatVersion, 4);
-            EXPECT_EQ(block->passwordEncoding, USER_PW_PLAIN);
+            EXPECT_EQ(Value(block->passwordEncoding), USER_PW_PLAIN);
         }
         MLFree(block);
     }
@@ -235,12 +237,12 @@ TEST(UserEntryLine, ParseValues)
     ASSERT_EQ(UserEntryParse(tx, "name-that-is-far-longer-than-thirty-two-characters", options.c_str(), &u, &capacity),
               0u);
     EXPECT_STREQ(u->dialBackNumber, "555/sh 1");
-    EXPECT_EQ(u->flags, USER_FLAG_NO_DIAL_BACK); // the "/sh" inside the quotes is no option
-    EXPECT_EQ(u->maxConnectMinutes, 30u);
+    EXPECT_EQ(Value(u->flags), USER_FLAG_NO_DIAL_BACK); // the "/sh" inside the quotes is no option
+    EXPECT_EQ(Value(u->maxConnectMinutes), 30u);
     EXPECT_EQ(u->ipAddress[3], 3);
     EXPECT_EQ(u->failedLogins, 4);
     EXPECT_EQ(u->zoneFilterIndex, 9);
-    EXPECT_EQ(u->passwordEncoding, USER_PW_VERSION_3);
+    EXPECT_EQ(Value(u->passwordEncoding), USER_PW_VERSION_3);
     EXPECT_STREQ(reinterpret_cast<char*>(u->password), "ABC");
     EXPECT_EQ(std::strlen(u->name), 32u);
     ASSERT_EQ(u->deviceFilterCount, 4);
@@ -252,10 +254,10 @@ TEST(UserEntryLine, ParseValues)
     EXPECT_EQ(std::strlen(u->dialBackNumber), 64u);
     EXPECT_EQ(std::strlen(reinterpret_cast<char*>(u->password)), 27u);
     EXPECT_EQ(u->password[0], 'q');
-    EXPECT_EQ(u->passwordEncoding, USER_PW_VERSION_3); // "/ppw" leaves the encoding
+    EXPECT_EQ(Value(u->passwordEncoding), USER_PW_VERSION_3); // "/ppw" leaves the encoding
     // "/max" is a 16-bit signed number widened to 32 bits.
     ASSERT_EQ(UserEntryParse(tx, "x", "/max=-1", &u, &capacity), 0u);
-    EXPECT_EQ(u->maxConnectMinutes, 0xFFFFFFFFu);
+    EXPECT_EQ(Value(u->maxConnectMinutes), 0xFFFFFFFFu);
     MLFree(u);
 }
 
@@ -347,18 +349,18 @@ TEST(UserDocumentRead, GoldenVersion3File)
     User alice(users[0].record);
     EXPECT_STREQ(alice.get()->name, "alice");
     EXPECT_EQ(alice.get()->formatVersion, 3);
-    EXPECT_EQ(alice.get()->passwordEncoding, USER_PW_VERSION_3);
+    EXPECT_EQ(Value(alice.get()->passwordEncoding), USER_PW_VERSION_3);
     EXPECT_STREQ(reinterpret_cast<char*>(alice.get()->password), kPwd);
-    EXPECT_EQ(alice.get()->flags, USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT);
+    EXPECT_EQ(Value(alice.get()->flags), USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT);
     EXPECT_STREQ(alice.get()->dialBackNumber, "5550100");
-    EXPECT_EQ(alice.get()->maxConnectMinutes, 90u);
+    EXPECT_EQ(Value(alice.get()->maxConnectMinutes), 90u);
     EXPECT_EQ(alice.get()->ipAddress[0], 10);
     EXPECT_EQ(alice.get()->ipAddress[3], 5);
     User bob(users[1].record);
-    EXPECT_EQ(bob.get()->flags, USER_FLAG_LAN_TO_LAN | USER_FLAG_SHELL | USER_FLAG_NO_DIAL_BACK);
+    EXPECT_EQ(Value(bob.get()->flags), USER_FLAG_LAN_TO_LAN | USER_FLAG_SHELL | USER_FLAG_NO_DIAL_BACK);
     User carol(users[2].record);
-    EXPECT_EQ(carol.get()->flags, USER_FLAG_NO_DIAL_BACK);
-    EXPECT_EQ(carol.get()->maxConnectMinutes, 0u);
+    EXPECT_EQ(Value(carol.get()->flags), USER_FLAG_NO_DIAL_BACK);
+    EXPECT_EQ(Value(carol.get()->maxConnectMinutes), 0u);
     EXPECT_TRUE(r.record.kept.empty());
 }
 
@@ -390,9 +392,9 @@ TEST(UserDocumentRead, GoldenVersion4File)
     auto zf = reinterpret_cast<const ZONE_FILTER_RECORD*>(r.seen[2].record.data());
     EXPECT_EQ(r.seen[2].tag, TAG_USER_ZONE_FILTER);
     EXPECT_EQ(zf->accessible, 1);
-    ASSERT_EQ(zf->zoneCount, 2);
+    ASSERT_EQ(Value(zf->zoneCount), 2);
     auto zf2 = reinterpret_cast<const ZONE_FILTER_RECORD*>(r.seen[3].record.data());
-    EXPECT_EQ(zf2->zoneCount, 0);
+    EXPECT_EQ(Value(zf2->zoneCount), 0);
     auto nbp = reinterpret_cast<const NBP_FILTER_RECORD*>(r.seen[5].record.data());
     EXPECT_EQ(r.seen[5].tag, TAG_USER_NBP_FILTER);
     EXPECT_STREQ(nbp->nbpType, "Mail, Server");
@@ -404,11 +406,11 @@ TEST(UserDocumentRead, GoldenVersion4File)
     EXPECT_EQ(alice.get()->deviceFilterCount, 2);
     EXPECT_EQ(alice.get()->zoneFilterIndex, 1);
     EXPECT_EQ(alice.get()->failedLogins, 2);
-    EXPECT_EQ(alice.get()->flags, 0x577u);
+    EXPECT_EQ(Value(alice.get()->flags), 0x577u);
     EXPECT_STREQ(User(users[2].record).get()->name, "carol smith");
     User dave(users[3].record);
     EXPECT_STREQ(dave.get()->dialBackNumber, "555/sh");
-    EXPECT_EQ(dave.get()->flags, USER_FLAG_DIAL_OUT | USER_FLAG_NO_DIAL_BACK);
+    EXPECT_EQ(Value(dave.get()->flags), USER_FLAG_DIAL_OUT | USER_FLAG_NO_DIAL_BACK);
 }
 
 TEST(UserDocumentWrite, GoldenVersion4FileRoundTrip)
@@ -457,12 +459,12 @@ TEST(UserDocumentRead, LegacyFileOfAnotherWriter)
     ASSERT_EQ(users.size(), 2u);
     User eve(users[0].record);
     EXPECT_STREQ(eve.get()->name, "Eve");
-    EXPECT_EQ(eve.get()->flags, USER_FLAG_DIAL_IN);
-    EXPECT_EQ(eve.get()->maxConnectMinutes, 15u);
-    EXPECT_EQ(eve.get()->passwordEncoding, USER_PW_PLAIN);
+    EXPECT_EQ(Value(eve.get()->flags), USER_FLAG_DIAL_IN);
+    EXPECT_EQ(Value(eve.get()->maxConnectMinutes), 15u);
+    EXPECT_EQ(Value(eve.get()->passwordEncoding), USER_PW_PLAIN);
     EXPECT_STREQ(reinterpret_cast<char*>(eve.get()->password), "opensesame");
     User frank(users[1].record);
-    EXPECT_EQ(frank.get()->flags, USER_FLAG_DIAL_OUT | USER_FLAG_SHELL | USER_FLAG_NO_DIAL_BACK);
+    EXPECT_EQ(Value(frank.get()->flags), USER_FLAG_DIAL_OUT | USER_FLAG_SHELL | USER_FLAG_NO_DIAL_BACK);
 }
 
 TEST(UserDocumentRead, RejectedLineIsReportedAndLaterUsersStillRead)
@@ -552,23 +554,59 @@ TEST(UserDocumentWrite, EveryOptionAndPasswordFormRoundTrips)
 
 TEST(UserDocumentWrite, PasswordFormsConvertToTheTextForm)
 {
-    if (KTW_PASSWORD_STANDIN) {
-        GTEST_SKIP() << "needs the password module";
+    u8 scrambled[19];
+    ASSERT_EQ(PasswordEncode(USER_PW_VERSION_2, "tiger", scrambled), 19);
+    u8 text[27];
+    PasswordEncode(USER_PW_VERSION_3, "lion", text);
+    u8 emptyScrambled[19];
+    PasswordEncode(USER_PW_VERSION_2, "", emptyScrambled);
+    struct Case {
+        const char* name;
+        u16 form;
+        std::vector<u8> stored;
+        const char* plain; // what reads back; null: no password written
+    } cases[] = {
+        {"plain", USER_PW_PLAIN, {'s', 'e', 'c', 'r', 'e', 't'}, "secret"},
+        {"scrambled", USER_PW_VERSION_2, std::vector<u8>(scrambled, scrambled + 19), "tiger"},
+        {"text", USER_PW_VERSION_3, std::vector<u8>(text, text + 27), "lion"},
+        {"empty scrambled", USER_PW_VERSION_2, std::vector<u8>(emptyScrambled, emptyScrambled + 19), nullptr},
+    };
+    for (u16 kind : {3, 4}) {
+        for (const Case& c : cases) {
+            User u(c.name, USER_FLAG_DIAL_IN);
+            u.get()->passwordEncoding = c.form;
+            std::memcpy(u.get()->password, c.stored.data(), c.stored.size());
+            USER_LIST_RECORD record;
+            WriteResult w;
+            std::vector<Script::Out> items;
+            if (kind == 4) {
+                items = {End(), End(), End()};
+            }
+            items.push_back(Item(u.bytes));
+            items.push_back(End());
+            Write(w, kind, true, items, record);
+            ASSERT_EQ(w.result, 0u) << c.name;
+            EXPECT_EQ(w.text.find("/pwd=") != std::string::npos, c.plain != nullptr) << w.text;
+            auto users = UsersOf(Read(kind, w.text));
+            ASSERT_EQ(users.size(), 1u) << w.text;
+            User back(users[0].record);
+            if (!c.plain) {
+                EXPECT_EQ(Value(back.get()->passwordEncoding), USER_PW_PLAIN);
+                continue;
+            }
+            EXPECT_EQ(Value(back.get()->passwordEncoding), USER_PW_VERSION_3);
+            char plain[32] = {};
+            PasswordToPlain(USER_PW_VERSION_3, back.get()->password, plain, 16);
+            EXPECT_STREQ(plain, c.plain) << c.name;
+        }
     }
-    User plain("p");
-    plain.Password(USER_PW_PLAIN, "secret");
+    // A plain password too long for the text form is reported, not cut.
+    User longer("long");
+    longer.Password(USER_PW_PLAIN, "seventeen-chars-x");
     USER_LIST_RECORD record;
     WriteResult w;
-    Write(w, 4, true, {End(), End(), End(), Item(plain.bytes), End()}, record);
-    ASSERT_EQ(w.result, 0u);
-    ReadResult r = Read(4, w.text);
-    auto users = UsersOf(r);
-    ASSERT_EQ(users.size(), 1u);
-    User back(users[0].record);
-    EXPECT_EQ(back.get()->passwordEncoding, USER_PW_VERSION_3);
-    char text[32] = {};
-    PasswordToPlain(USER_PW_VERSION_3, back.get()->password, text, 16);
-    EXPECT_STREQ(text, "secret");
+    Write(w, 3, true, {Item(longer.bytes), End()}, record);
+    EXPECT_EQ(w.result, ML_ERR_INVALID_DATA);
 }
 
 TEST(UserDocumentWrite, DigestPasswordIsRefusedNotWrittenEmpty)
@@ -716,4 +754,48 @@ TEST(UserDocumentWrite, LocalFileThroughTheFileSink)
     }
     std::fclose(f);
     EXPECT_EQ(text, Fixture("users_v3.txt"));
+}
+
+TEST(UserDocumentWrite, ContinuationLinesAndLongFilterListsRoundTrip)
+{
+    std::string text = "[UserZoneNames]\r\n"
+                       "zn1 = \"North |\r\n"
+                       "Wing\"\r\n"
+                       "[UserZoneFilters]\r\n"
+                       "zf1 = , a, 1 + |\r\n"
+                       "   2 + |\r\n"
+                       "   3\r\n"
+                       "[UserNBPFilters]\r\n"
+                       "nbp1 = Serial1:AT, , s, |\r\n"
+                       "\"Laser Writer\", =\r\n"
+                       "[Users]\r\n"
+                       "ann = /di |\r\n"
+                       "  /nbp=1+2|\r\n"
+                       "+3\r\n";
+    ReadResult r = Read(4, text);
+    ASSERT_EQ(r.result, 0u);
+    ASSERT_EQ(r.seen.size(), 4u);
+    EXPECT_STREQ(reinterpret_cast<const ZONE_NAME_RECORD*>(r.seen[0].record.data())->zoneName, "North Wing");
+    EXPECT_EQ(Value(reinterpret_cast<const ZONE_FILTER_RECORD*>(r.seen[1].record.data())->zoneCount), 3);
+    EXPECT_STREQ(reinterpret_cast<const NBP_FILTER_RECORD*>(r.seen[2].record.data())->nbpType, "Laser Writer");
+    EXPECT_EQ(User(r.seen[3].record).get()->deviceFilterCount, 3);
+
+    // A user with 300 device filters, the longest lines of all.
+    std::vector<u16> many;
+    for (u16 i = 1; i <= 300; ++i) {
+        many.push_back(i);
+    }
+    User big("big", USER_FLAG_DIAL_IN | USER_FLAG_NO_DIAL_BACK, many);
+    std::vector<Script::Out> items = ItemsFrom(r.seen, true);
+    items.insert(items.end() - 1, Item(big.bytes));
+    WriteResult w;
+    Write(w, 4, false, items, r.record, nullptr, 512);
+    ASSERT_EQ(w.result, 0u);
+    ReadResult again = Read(4, w.text);
+    ASSERT_EQ(again.result, 0u);
+    ASSERT_EQ(again.seen.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(again.seen[i].record, r.seen[i].record) << i;
+    }
+    EXPECT_EQ(again.seen[4].record, big.Kind(4).bytes);
 }

@@ -117,6 +117,9 @@ struct ScopedScript {
     ~ScopedScript() { g_script = nullptr; }
 };
 
+// A field of a packed record as a plain value (no reference to an unaligned field).
+template <class T> T Value(T v) { return v; }
+
 template <class T> std::vector<u8> Bytes(const T& v)
 {
     const auto* b = reinterpret_cast<const u8*>(&v);
