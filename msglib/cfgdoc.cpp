@@ -441,8 +441,25 @@ u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n,
         StoreRow(tx, rec, *row, reinterpret_cast<u8*>(&rec->data.port[b]), value);
     };
     if (n == 0) {
-        for (unsigned b = 0; b < CFG_PORT_BLOCKS; ++b) {
-            apply(b, false);
+        // Block 0 is never named by a port section, so the wildcard always stores there; a
+        // value that replaces its field whole is then copied to the other blocks, while an
+        // address (whose reading may keep bytes of the field) is read into each of them.
+        apply(0, false);
+        const u8* from = reinterpret_cast<const u8*>(&rec->data.port[0]) + row->off;
+        for (unsigned b = 1; b < CFG_PORT_BLOCKS; ++b) {
+            if (row->form == F_IPV4) {
+                apply(b, false);
+                continue;
+            }
+            if (usage ? (g_reader.usageSet[b][fam.usageIndex] & row->aux) != 0 : (g_reader.portKeyMask[b] & row->bit) != 0) {
+                continue;
+            }
+            u8* to = reinterpret_cast<u8*>(&rec->data.port[b]) + row->off;
+            if (usage) {
+                *to = static_cast<u8>((*to & ~row->aux) | (*from & row->aux));
+            } else {
+                std::memcpy(to, from, row->size);
+            }
         }
     } else {
         apply(n, true);
