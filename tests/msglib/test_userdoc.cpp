@@ -799,3 +799,25 @@ TEST(UserDocumentWrite, ContinuationLinesAndLongFilterListsRoundTrip)
     }
     EXPECT_EQ(again.seen[4].record, big.Kind(4).bytes);
 }
+
+TEST(UserDocumentRead, RetainedTextIsOwnedAndReplacedByEveryRead)
+{
+    ScopedScript s;
+    FakeTask t(4, 0, ScriptCallback);
+    USER_LIST_RECORD working;
+    t.Load("[Odd]\r\na=1\r\n[Users]\r\nx=/di\r\n");
+    {
+        Transfer x(t, nullptr);
+        ASSERT_EQ(UserTextParse(x.tx, &working), 0u);
+    }
+    USER_LIST_RECORD baseline = working; // the copy as received
+    EXPECT_TRUE(baseline.kept == working.kept);
+    EXPECT_NE(baseline.kept.keptText(), working.kept.keptText());
+    t.Load("[Users]\r\ny=/do\r\n");
+    {
+        Transfer x(t, nullptr);
+        ASSERT_EQ(UserTextParse(x.tx, &working), 0u);
+    }
+    EXPECT_TRUE(working.kept.empty());
+    EXPECT_STREQ(baseline.kept.keptText(), "[Odd]\r\na=1\r\n");
+}
