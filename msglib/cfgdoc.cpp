@@ -441,8 +441,25 @@ u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n,
         StoreRow(tx, rec, *row, reinterpret_cast<u8*>(&rec->data.port[b]), value);
     };
     if (n == 0) {
-        for (unsigned b = 0; b < CFG_PORT_BLOCKS; ++b) {
-            apply(b, false);
+        // Block 0 is never named by a port section, so the wildcard always stores there; a
+        // value that replaces its field whole is then copied to the other blocks, while an
+        // address (whose reading may keep bytes of the field) is read into each of them.
+        apply(0, false);
+        const u8* from = reinterpret_cast<const u8*>(&rec->data.port[0]) + row->off;
+        for (unsigned b = 1; b < CFG_PORT_BLOCKS; ++b) {
+            if (row->form == F_IPV4) {
+                apply(b, false);
+                continue;
+            }
+            if (usage ? (g_reader.usageSet[b][fam.usageIndex] & row->aux) != 0 : (g_reader.portKeyMask[b] & row->bit) != 0) {
+                continue;
+            }
+            u8* to = reinterpret_cast<u8*>(&rec->data.port[b]) + row->off;
+            if (usage) {
+                *to = static_cast<u8>((*to & ~row->aux) | (*from & row->aux));
+            } else {
+                std::memcpy(to, from, row->size);
+            }
         }
     } else {
         apply(n, true);
@@ -940,6 +957,29 @@ u32 WriteZones(Writer& w)
 
 namespace {
 
+// The quoting mode's line reader drops the blanks of a header line, so "[AppleTalk Aliases]"
+// of a kind-300 document arrives as "[AppleTalkAliases]": a header whose text holds a blank
+// is also recognised without its blanks.
+bool EqualWithoutBlanks(const char* a, const char* b)
+{
+    for (;;) {
+        while (*a == ' ' || *a == '\t') {
+            ++a;
+        }
+        while (*b == ' ' || *b == '\t') {
+            ++b;
+        }
+        if (*a == '\0' || *b == '\0') {
+            return *a == *b;
+        }
+        if (UpperAscii(*a) != UpperAscii(*b)) {
+            return false;
+        }
+        ++a;
+        ++b;
+    }
+}
+
 // "[SERIAL" then "*" or a port 1 to 8, then "]", ":IP]", ":IPX]" or ":AT]".
 u16 SerialSectionId(const CFG_RECORD* record, const char* header, bool k300)
 {
@@ -1026,7 +1066,8 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
             continue;
         }
         const char* text = h.kw ? CfgKeyword(h.kw) : CfgListKeyword(h.listKw);
-        if (UpperAscii(text[1]) == UpperAscii(header[1]) && strcasecmp(header, text) == 0) {
+        if ((UpperAscii(text[1]) == UpperAscii(header[1]) && strcasecmp(header, text) == 0) ||
+            (std::strchr(text, ' ') && EqualWithoutBlanks(header, text))) {
             if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
                 record->tokenRing = 1;
             }

@@ -1,5 +1,6 @@
 """Shared pieces of the simulator's tests: a private segment and a client station."""
 import os
+import time
 import socket
 import sys
 import unittest
@@ -77,6 +78,15 @@ class SimTestCase(unittest.TestCase):
     def tearDown(self):
         self.client.close()
         self.sim.stop()
+
+    def until(self, condition, timeout=2.0):
+        """Waits for the simulator's thread to reach a state; true when it did."""
+        end = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > end:
+                return False
+            time.sleep(0.002)
+        return True
 
     def add(self, **desc):
         desc.setdefault('name', 'R%d' % (len(self.sim.routers) + 1))

@@ -73,7 +73,7 @@ class SpxTest(SimTestCase):
         self.assertEqual(len(replies), 3)
         self.assertEqual(set(replies), {0})
         self.assertTrue(self.client.quiet(0.3))
-        self.assertEqual(self.r.spx.connections, {})
+        self.assertTrue(self.until(lambda: self.r.spx.connections == {}))
         self.assertEqual(self.service.closes, [False])
 
     def test_out_of_order_and_repeated_messages(self):
@@ -112,7 +112,7 @@ class SpxTest(SimTestCase):
         self.connect(alloc=0xFFFF)
         self.send(spx.CC_ACK, seq=0, ack=0, alloc=0xFFFF, data=b'ab')
         self.packets(20, 0.4)
-        self.assertEqual(self.r.spx.connections, {})
+        self.assertTrue(self.until(lambda: self.r.spx.connections == {}))
         self.assertEqual(self.service.closes, [False])
 
     def test_client_terminates(self):
@@ -120,7 +120,8 @@ class SpxTest(SimTestCase):
         self.send(spx.CC_ACK, dt=spx.DT_END, seq=0)
         (h, _), = self.packets()
         self.assertEqual((h['cc'] & spx.CC_SYSTEM, h['ack']), (spx.CC_SYSTEM, 1))
-        self.assertEqual(self.r.spx.connections, {})
+        # The router acknowledges first and then forgets the connection, on its own thread.
+        self.assertTrue(self.until(lambda: self.r.spx.connections == {}))
         self.assertEqual(self.service.closes, [True])
 
     def test_terminate_for_an_unknown_connection_is_acknowledged(self):
@@ -155,7 +156,7 @@ class SpxTest(SimTestCase):
         self.connect()
         with self.sim.lock:
             self.r.restart()
-        self.assertEqual(self.r.spx.connections, {})
+        self.assertTrue(self.until(lambda: self.r.spx.connections == {}))
         self.send(spx.CC_ACK, seq=0, data=b'zz')
         self.assertTrue(self.client.quiet())
         self.sim.add_fault(self.r.name, {'kind': 'silence', 'service': 'spx', 'pdu': 'connect'})

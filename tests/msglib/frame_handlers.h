@@ -156,7 +156,7 @@ inline u32 SingleCompletion(u32 status, IPX_REQUEST_BLOCK*)
     g_singleWord = status;
     return 0;
 }
-inline const MLSingleSpec kSingle{&g_singleWord, SingleCompletion, ML_SOCKET_SNMP};
+inline const MLSingleForm kSingle{&g_singleWord, SingleCompletion, ML_SOCKET_SNMP};
 inline u32 SingleGet(const MLGetArgs& a)
 {
     ML_TASK* t = a.task;

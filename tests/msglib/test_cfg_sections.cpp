@@ -415,3 +415,65 @@ TEST(CfgSecurity, StandaloneWriterFlushesOneSection)
 }
 
 } // namespace
+
+namespace {
+
+// One entry of every list, each asked for once.
+ALIAS_RECORD g_alias = {"Printer room", "Laser, 2nd floor"};
+ZONE_NAME_RECORD g_zoneName = {3, "Sales"};
+NBP_FILTER_RECORD g_nbp = {1, "Ethernet:ETALK2", "Serial1:AT", 1, "LaserWriter", "=", 0};
+alignas(8) u8 g_zoneFilter[ZoneFilterSize(2)];
+bool g_given[16];
+u32 SupplyLists(u32, void* p)
+{
+    auto* item = static_cast<VARIABLE_CONFIG_ITEM*>(p);
+    if (item->dataTag >= 16 || g_given[item->dataTag]) {
+        return ML_END_OF_LIST;
+    }
+    g_given[item->dataTag] = true;
+    switch (item->dataTag) {
+    case TAG_ALIAS: item->record = &g_alias; return 0;
+    case TAG_ZONE_NAME: item->record = &g_zoneName; return 0;
+    case TAG_NBP_FILTER: item->record = &g_nbp; return 0;
+    case TAG_ZONE_FILTER: {
+        ZONE_FILTER_RECORD f{};
+        f.number = 2;
+        std::strcpy(f.portName, "Serial2:AT");
+        f.accessible = 1;
+        f.zoneCount = 2;
+        std::memcpy(g_zoneFilter, &f, offsetof(ZONE_FILTER_RECORD, zoneNumbers));
+        const u16 zones[2] = {3, 5};
+        std::memcpy(g_zoneFilter + offsetof(ZONE_FILTER_RECORD, zoneNumbers), zones, sizeof zones);
+        item->record = g_zoneFilter;
+        return 0;
+    }
+    default: return ML_END_OF_LIST;
+    }
+}
+std::vector<u16> g_tagsRead;
+u32 CollectTags(u32, void* p)
+{
+    g_tagsRead.push_back(static_cast<VARIABLE_CONFIG_ITEM*>(p)->dataTag);
+    return 0;
+}
+
+TEST(CfgLists, ListSectionsStandBetweenMacIpAndDialInAt)
+{
+    std::memset(g_given, 0, sizeof g_given);
+    CfgRecord r = DefaultRecord();
+    CfgRecord base = r;
+    std::string text = Write(r, &base, 300, nullptr, SupplyLists);
+    EXPECT_EQ(text, Crlf("\n[AppleTalk Aliases]\n\"Printer room\"=\"Laser, 2nd floor\"\n"
+                         "\n[NBPFilters]\nnbp1=Ethernet:ETALK2,Serial1:AT,s,LaserWriter,=\n"
+                         "\n[ZoneNames]\nzn3=Sales\n"
+                         "\n[ZoneFilters]\nzf2=Serial2:AT,a,3+5\n"));
+    g_tagsRead.clear();
+    CfgRecord back = DefaultRecord();
+    ASSERT_EQ(Read(text, 300, back, CollectTags), 0u);
+    EXPECT_EQ(g_tagsRead, (std::vector<u16>{TAG_ALIAS, TAG_NBP_FILTER, TAG_ZONE_NAME, TAG_ZONE_FILTER}));
+    // a list reader's failure ends the parse with its result
+    EXPECT_EQ(Read(Crlf("[ZoneNames]\nzn0=Bad\n[System]\nName=after\n"), 300, back, CollectTags), ML_ERR_ZONE_FILTERS);
+    EXPECT_STRNE(back.data.systemName, "after");
+}
+
+} // namespace

@@ -72,6 +72,7 @@ TEST(CfgDocSections, HeaderIds)
         {"[AppleTalk]", 300, 1, 0},
         {"[ZoneNames]", 300, 0, 16},
         {"[AppleTalk Aliases]", 300, 0, 14},
+        {"[AppleTalkAliases]", 300, 0, 14}, // as the quoting mode reads it
         {"[Token_Ring:IP]", 200, 0, 49},
         {"[System]", 4, 0, 0},
         {"[System] ", 200, 0, 0},
