@@ -217,7 +217,7 @@ TEST_F(FileTransfer, CancelledOrPolledGetsEndClean)
     };
     // Cancelled after its first step: the open file, the task and the text sink all go.
     u16 id = 0;
-    ASSERT_EQ(start(&id), 0u);
+    ASSERT_EQ(start(&id), static_cast<u32>(ML_MORE_DATA)); // still running
     ASSERT_NE(id, 0u);
     EXPECT_TRUE(TextCurrentTransfer().active);
     ML_REQUEST cancel{};
@@ -229,7 +229,7 @@ TEST_F(FileTransfer, CancelledOrPolledGetsEndClean)
     EXPECT_TRUE(s.items.seen.empty());
 
     // Polled to its end by the scheduler: every user delivered, nothing left.
-    ASSERT_EQ(start(&id), 0u);
+    ASSERT_EQ(start(&id), static_cast<u32>(ML_MORE_DATA)); // still running
     ML_REQUEST poll{};
     poll.requestType = ML_REQ_POLL;
     poll.stepCount = 1;
