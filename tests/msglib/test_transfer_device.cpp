@@ -86,7 +86,8 @@ protected:
         fs::create_directories(dir);
         SimOptions o;
         o.routers = {R"({"name": "R1", "type": "K490-002", "sap_interval": 0, "users": {"root": "secret"},
-                         "files": {"CONFIG": ")" + BigConfig() + R"("}})"};
+                         "files": {"CONFIG": ")" + BigConfig() + R"("}})",
+                     R"({"name": "R2", "type": "K490-011", "sap_interval": 0, "users": {"root": "secret"}})"};
         sim = std::make_unique<SimProcess>(o);
         ::setenv("KTW_IPX_SEGMENT_PORT", std::to_string(sim->SegmentPort()).c_str(), 1);
         if (!capture.empty()) {
@@ -298,6 +299,36 @@ TEST_F(DeviceTransfer, EmptyListReplacesTheRoutersUsers)
         ASSERT_EQ(Get(atom, &back, nullptr, &address, &credentials), 0u);
         EXPECT_TRUE(s.items.Seen(TAG_USER).empty()) << object;
     }
+}
+
+TEST_F(DeviceTransfer, EmptyObjectsEndWithStop)
+{
+    const auto& r2 = sim->StartRouters()[1];
+    ML_ADDRESS other{4, {}, {}, r2.socket, nullptr, 0, r2.serverType};
+    std::memcpy(other.network, r2.network.data(), 4);
+    std::memcpy(other.node, r2.node.data(), 6);
+    ScopedItems s;
+    CfgRecord record = cfgtest::DefaultRecord();
+    ASSERT_EQ(record.kept.AssignText("[Old]\r\nA=1\r\n", 13), 0u);
+    record.data.documentKind = 300;
+    ASSERT_EQ(Get(ATOM_CONFIG, &record, nullptr, &other, &credentials), 0u);
+    // Reset as the reading of an empty document resets it.
+    EXPECT_EQ(+record.data.documentKind, 200);
+    EXPECT_TRUE(record.kept.empty());
+    USER_LIST_RECORD users;
+    users.pwAttempts = 9;
+    ASSERT_EQ(Get(ATOM_USER_LIST_V4, &users, nullptr, &other, &credentials), 0u);
+    EXPECT_EQ(users.pwAttempts, 9u); // an empty list leaves the record as it was
+    EXPECT_TRUE(s.items.seen.empty());
+    std::vector<std::string> commands;
+    for (const auto& e : sim->Record("R2", "spx")) {
+        auto d = e.data();
+        if (e.direction == "rx" && d.size() > 12 && !(d[0] & 0x80)) {
+            commands.emplace_back(reinterpret_cast<const char*>(d.data() + 12));
+        }
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"USER root", "RETR CONFIG", "STOP", "USER root",
+                                                  "RETR ALL_USER", "STOP"}));
 }
 
 TEST_F(DeviceTransfer, Failures)
