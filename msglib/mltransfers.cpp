@@ -524,7 +524,7 @@ void ReleaseTransfer(ML_TASK* task)
     ReleaseShared(task);
 }
 
-struct TransferSpec {
+struct TransferForm {
     ML_TASK_STEP step;
     ML_STEP entry;
     u16 chunkSize;
@@ -536,30 +536,30 @@ const char* FileNameOf(const void* community, const char* fileName)
     return fileName ? fileName : static_cast<const char*>(community);
 }
 
-u32 Create(ML_TASK** taskOut, u16* idOut, const TransferSpec& spec, u32 timeOut, u16 retries, u8 atom, u8 async,
+u32 Create(ML_TASK** taskOut, u16* idOut, const TransferForm& form, u32 timeOut, u16 retries, u8 atom, u8 async,
            ML_RECORD_CALLBACK callback, void* callerBuffer, void* secondBuffer, ML_CANCEL_CHECK cancel,
            const ML_ADDRESS* address, const void* community, const char* fileName)
 {
-    const char* name = spec.device ? nullptr : FileNameOf(community, fileName);
-    if (!spec.device && !name) {
+    const char* name = form.device ? nullptr : FileNameOf(community, fileName);
+    if (!form.device && !name) {
         return ML_ERR_FILE_OPEN;
     }
     ML_TASK* task = nullptr;
-    u32 r = MLCreateStreamTask(&task, idOut, g_mlTasks.protocol, timeOut, retries, atom, async, spec.entry, callback,
-                               spec.chunkSize, callerBuffer, secondBuffer, cancel, spec.device ? address : nullptr,
-                               spec.device ? community : nullptr, sizeof(TRANSFER_STATE), name);
+    u32 r = MLCreateStreamTask(&task, idOut, g_mlTasks.protocol, timeOut, retries, atom, async, form.entry, callback,
+                               form.chunkSize, callerBuffer, secondBuffer, cancel, form.device ? address : nullptr,
+                               form.device ? community : nullptr, sizeof(TRANSFER_STATE), name);
     if (r != 0) {
         return r;
     }
     task->spxSlot = ML_NO_SPX_SLOT;
     task->sftpState = SFTP_STATE_START;
-    StateOf(task)->step = spec.step;
+    StateOf(task)->step = form.step;
     task->variant = IsUserAtom(atom) ? UserListDocKind(task) : CfgDocKind(atom);
     *taskOut = task;
     return 0;
 }
 
-u32 GetStart(const MLGetArgs& a, const TransferSpec& spec)
+u32 GetStart(const MLGetArgs& a, const TransferForm& form)
 {
     ML_TASK* task = a.task;
     if (a.state != 0 && !task) {
@@ -570,7 +570,7 @@ u32 GetStart(const MLGetArgs& a, const TransferSpec& spec)
             return ML_ERR_NO_BUFFER;
         }
         u16 id = 0;
-        u32 r = Create(&task, &id, spec, a.timeOut, a.retries, a.atom, a.async, a.recordCallback, a.resultBuffer,
+        u32 r = Create(&task, &id, form, a.timeOut, a.retries, a.atom, a.async, a.recordCallback, a.resultBuffer,
                        nullptr, a.cancelCheck, a.address, a.community, a.fileName);
         if (r != 0) {
             return r;
@@ -585,7 +585,7 @@ u32 GetStart(const MLGetArgs& a, const TransferSpec& spec)
     return MLRunStreamTask(task, StateOf(task)->step);
 }
 
-u32 SetStart(const MLSetArgs& a, const TransferSpec& spec)
+u32 SetStart(const MLSetArgs& a, const TransferForm& form)
 {
     // Both families need the record to write: the user-list writers read it too.
     if (!a.secondBuffer) {
@@ -593,12 +593,12 @@ u32 SetStart(const MLSetArgs& a, const TransferSpec& spec)
     }
     ML_TASK* task = nullptr;
     u16 id = 0;
-    u32 r = Create(&task, &id, spec, a.timeOut, a.retries, a.atom, 0, a.recordCallback, a.secondBuffer,
-                   spec.device ? a.resultBuffer : nullptr, a.cancelCheck, a.address, a.community, a.fileName);
+    u32 r = Create(&task, &id, form, a.timeOut, a.retries, a.atom, 0, a.recordCallback, a.secondBuffer,
+                   form.device ? a.resultBuffer : nullptr, a.cancelCheck, a.address, a.community, a.fileName);
     if (r != 0) {
         return r;
     }
-    return MLRunStreamTask(task, spec.step);
+    return MLRunStreamTask(task, form.step);
 }
 
 } // namespace
