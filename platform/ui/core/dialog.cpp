@@ -188,6 +188,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE inst, const ktw::DialogTemplate* tmpl, 
     }
     if (ownerWasEnabled) {
         EnableWindow(owner, FALSE);
+        Get(dlg)->modalOwner = owner;
     }
     Window* w = Get(dlg);
     if (!w->ended) {
@@ -238,6 +239,11 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
     }
     w->ended = true;
     w->result = result;
+    if (w->modalOwner && IsWindow(w->modalOwner)) {
+        // The owner is usable again before the dialog hides, so it gets the activation.
+        EnableWindow(w->modalOwner, TRUE);
+        w->modalOwner = nullptr;
+    }
     if (w->style & WS_VISIBLE) {
         ShowWindow(dialog, SW_HIDE);
     }

@@ -59,6 +59,7 @@ struct Window {
     bool ended = false;
     LONG_PTR result = 0;
     int defId = IDOK;
+    HWND modalOwner = nullptr; // enabled again by EndDialog before the dialog hides
     HWND lastFocus = nullptr; // focus restored when the dialog is activated again
     std::unique_ptr<ControlModel> model;
     ChangeListener listener;

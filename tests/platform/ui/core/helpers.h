@@ -46,7 +46,16 @@ protected:
         parent = CreateWindow("Recorder", "parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                               nullptr, nullptr);
     }
-    virtual void OnFailure(const std::string& m) { ADD_FAILURE() << m; }
+    void OnFailure(const std::string& m)
+    {
+        if (expectFailures) {
+            failures.push_back(m);
+        } else {
+            ADD_FAILURE() << m;
+        }
+    }
+    bool expectFailures = false;
+    std::vector<std::string> failures;
 
     HWND Child(const char* cls, DWORD style, int id, const char* text = "")
     {

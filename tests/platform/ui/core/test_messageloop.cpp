@@ -1,0 +1,245 @@
+#include "helpers.h"
+
+#include <thread>
+
+using namespace ktwtest;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+const UINT WM_A = WM_USER + 1;
+const UINT WM_B = WM_USER + 2;
+const UINT WM_C = WM_USER + 3;
+HWND g_first = nullptr;
+HWND g_second = nullptr;
+
+LRESULT LogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg >= WM_USER && msg < WM_USER + 100) {
+        std::string who = hwnd == g_first ? "1" : "2";
+        g_log.push_back("enter " + who + ":" + std::to_string(msg - WM_USER) + ":" + std::to_string(wParam));
+        if (msg == WM_A && hwnd == g_first) {
+            // Send inside send: to the other window, which sends back to this one.
+            SendMessage(g_second, WM_B, wParam, 0);
+        } else if (msg == WM_B && hwnd == g_second) {
+            SendMessage(g_first, WM_C, wParam, 0);
+        } else if (msg == WM_C && lParam == 1) {
+            PostMessage(hwnd, WM_C, wParam + 100, 0); // posted while handling: goes after the rest
+        }
+        g_log.push_back("leave " + who + ":" + std::to_string(msg - WM_USER));
+        return static_cast<LRESULT>(wParam) * 2;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class Loop : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        g_log.clear();
+        WNDCLASS wc {};
+        wc.lpfnWndProc = LogProc;
+        wc.lpszClassName = "Logging";
+        ASSERT_TRUE(RegisterClass(&wc));
+        EXPECT_FALSE(RegisterClass(&wc)); // once only
+        g_first = CreateWindow("Logging", "first", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        g_second = CreateWindow("logging", "second", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    }
+};
+
+TEST_F(Loop, PostedMessagesArriveInOrder)
+{
+    PostMessage(g_first, WM_C, 1, 1);
+    PostMessage(g_second, WM_C, 2, 0);
+    PostMessage(nullptr, WM_C, 3, 0); // a thread message: taken, not dispatched to a window
+    PostMessage(g_first, WM_C, 4, 0);
+    EXPECT_EQ(ktw::QueueLength(), 4u);
+    EXPECT_EQ(driver.Drain(), 5);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "enter 1:3:1", "leave 1:3", "enter 2:3:2", "leave 2:3", "enter 1:3:4",
+                                                 "leave 1:3", "enter 1:3:101", "leave 1:3" }));
+}
+
+TEST_F(Loop, SendInsideSendIsSynchronous)
+{
+    EXPECT_EQ(SendMessage(g_first, WM_A, 21, 0), 42);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "enter 1:1:21", "enter 2:2:21", "enter 1:3:21", "leave 1:3", "leave 2:2",
+                                                 "leave 1:1" }));
+    EXPECT_EQ(ktw::QueueLength(), 0u);
+}
+
+TEST_F(Loop, StaleHandlesAreNoWindows)
+{
+    PostMessage(g_second, WM_C, 9, 0);
+    HWND gone = g_second;
+    DestroyWindow(g_second);
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(SendMessage(gone, WM_C, 1, 0), 0);
+    EXPECT_FALSE(PostMessage(gone, WM_C, 1, 0));
+    EXPECT_EQ(driver.Drain(), 0); // the message for it is dropped
+    EXPECT_TRUE(g_log.empty());
+    // A new window never gets the old handle.
+    HWND again = CreateWindow("Logging", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(again, gone);
+}
+
+TEST_F(Loop, QuitComesAfterThePostedMessages)
+{
+    PostMessage(g_first, WM_C, 1, 0);
+    PostQuitMessage(7);
+    PostMessage(g_first, WM_C, 2, 0);
+    MSG msg;
+    ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.wParam, 1u);
+    ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.wParam, 2u);
+    EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Loop, PeekFiltersByWindowAndRange)
+{
+    PostMessage(g_first, WM_A, 1, 0);
+    PostMessage(g_second, WM_B, 2, 0);
+    PostMessage(g_first, WM_C, 3, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, g_second, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 2u);
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_C, WM_C, PM_NOREMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_EQ(ktw::QueueLength(), 2u);
+    EXPECT_FALSE(PeekMessage(&msg, g_second, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Loop, OtherThreadsMayPost)
+{
+    std::thread t([] {
+        for (int i = 0; i < 200; ++i) {
+            PostMessage(g_first, WM_C, static_cast<WPARAM>(i), 0);
+        }
+    });
+    t.join();
+    EXPECT_EQ(driver.Drain(), 200);
+    ASSERT_EQ(g_log.size(), 400u);
+    EXPECT_EQ(g_log[398], "enter 1:3:199");
+}
+
+// Idle processing
+
+std::vector<LONG> g_idle;
+int g_rounds = 0;
+
+TEST_F(Loop, IdleRunsOnlyWhileTheQueueIsEmptyAndCountsPasses)
+{
+    g_idle.clear();
+    g_rounds = 0;
+    ktw::SetIdleHandler([](LONG count) {
+        EXPECT_EQ(ktw::QueueLength(), 0u);
+        g_idle.push_back(count);
+        if (count == 3) {
+            if (g_rounds++ == 0) {
+                PostMessage(g_first, WM_C, 1, 0); // a message: the count starts again
+                PostMessage(g_first, WM_C, 2, 0);
+            } else {
+                PostQuitMessage(5);
+            }
+        }
+        return TRUE;
+    });
+    EXPECT_EQ(ktw::RunMessageLoop(), 5);
+    EXPECT_EQ(g_idle, (std::vector<LONG> { 0, 1, 2, 3, 0, 1, 2, 3 }));
+    EXPECT_EQ(g_log.size(), 4u); // both messages ran between the two rounds
+}
+
+TEST_F(Loop, IdleStopsWhenTheHandlerHasHadEnoughUntilTheNextMessage)
+{
+    g_idle.clear();
+    ktw::SetIdleHandler([](LONG count) {
+        g_idle.push_back(count);
+        return FALSE;
+    });
+    driver.Then([] { PostMessage(g_first, WM_C, 1, 0); });
+    driver.Then([] { EXPECT_EQ(ktw::RunIdlePass(), false); PostQuitMessage(0); });
+    EXPECT_EQ(ktw::RunMessageLoop(), 0);
+    EXPECT_EQ(g_idle, (std::vector<LONG> { 0, 0 }));
+}
+
+// A modal loop inside a handler: the idle handler is not called while it runs.
+
+BOOL OkDialog(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        EndDialog(dlg, 33);
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG;
+}
+
+INT_PTR g_modalResult = 0;
+
+LRESULT ModalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_USER) {
+        g_modalResult = DialogBox(nullptr, "OKBOX", hwnd, OkDialog);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Loop, ModalLoopInsideAHandler)
+{
+    ktw::DialogTemplate t;
+    t.caption = "Modal";
+    t.style = WS_POPUP | WS_CAPTION;
+    t.cx = 100;
+    t.cy = 50;
+    t.items.push_back({ IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 10, 10, 40, 14 });
+    ktw::AddDialog(nullptr, "OKBOX", t);
+    WNDCLASS wc {};
+    wc.lpfnWndProc = ModalProc;
+    wc.lpszClassName = "Modal";
+    RegisterClass(&wc);
+    HWND main = CreateWindow("Modal", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+
+    g_idle.clear();
+    ktw::SetIdleHandler([](LONG count) {
+        g_idle.push_back(count);
+        return FALSE;
+    });
+    driver.Then([main] { PostMessage(main, WM_USER, 0, 0); });
+    driver.Then([this, main] {
+        // Inside the dialog's loop: the owner is disabled and there is no idle time.
+        EXPECT_EQ(ktw::ModalDepth(), 1);
+        EXPECT_FALSE(IsWindowEnabled(main));
+        EXPECT_FALSE(ktw::RunIdlePass());
+        expectFailures = true;
+        EXPECT_FALSE(driver.Click(GetDlgItem(main, 1))); // a control that does not exist there
+        expectFailures = false;
+        EXPECT_EQ(failures.size(), 1u);
+    });
+    driver.Then([this] { driver.Key(VK_RETURN); }); // Enter presses the default button
+    driver.Then([] { PostQuitMessage(1); });
+    EXPECT_EQ(ktw::RunMessageLoop(), 1);
+    EXPECT_EQ(g_modalResult, 33);
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(g_idle, (std::vector<LONG> { 0, 0 })); // before the message and after the dialog
+}
+
+TEST_F(Loop, QuitInsideAModalLoopEndsEveryLoop)
+{
+    ktw::DialogTemplate t;
+    t.style = WS_POPUP;
+    t.items.push_back({ IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_VISIBLE, 0, 0, 0, 10, 10 });
+    ktw::AddDialog(nullptr, "OKBOX", t);
+    driver.Then([] { PostQuitMessage(9); });
+    EXPECT_EQ(DialogBox(nullptr, "OKBOX", g_first, OkDialog), 0); // ended without EndDialog
+    MSG msg;
+    EXPECT_FALSE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.wParam, 9u);
+    EXPECT_EQ(DialogBox(nullptr, "NOSUCH", g_first, OkDialog), -1);
+}
+
+} // namespace
