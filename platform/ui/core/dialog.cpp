@@ -497,23 +497,23 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check)
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 {
-    std::vector<HWND> stops;
-    for (HWND c : Controls(dialog)) {
-        if ((GetWindowLongPtr(c, GWL_STYLE) & WS_TABSTOP) && Usable(c)) {
-            stops.push_back(c);
-        }
-    }
-    if (stops.empty()) {
+    auto all = Controls(dialog);
+    if (all.empty()) {
         return nullptr;
     }
-    auto it = std::find(stops.begin(), stops.end(), control);
-    if (it == stops.end()) {
-        return previous ? stops.back() : stops.front();
+    auto n = static_cast<long>(all.size());
+    long at = static_cast<long>(std::find(all.begin(), all.end(), control) - all.begin());
+    if (at == n) {
+        at = previous ? 0 : n - 1; // from outside: the first (or last) stop
     }
-    if (previous) {
-        return it == stops.begin() ? stops.back() : *std::prev(it);
+    for (long k = 1; k <= n; ++k) {
+        long i = ((at + (previous ? -k : k)) % n + n) % n;
+        HWND c = all[static_cast<std::size_t>(i)];
+        if ((GetWindowLongPtr(c, GWL_STYLE) & WS_TABSTOP) && Usable(c)) {
+            return c;
+        }
     }
-    return std::next(it) == stops.end() ? stops.front() : *std::next(it);
+    return nullptr;
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)

@@ -214,11 +214,16 @@ int TestDriver::Drain()
             }
             break;
         }
+        // The program's own loop translates at the top; a modal loop only has the dialog
+        // manager of its dialog.
         bool taken = false;
-        if (pre_) {
+        if (pre_ && ModalDepth() == 0) {
             taken = pre_(msg);
-        } else if (HWND a = GetActiveWindow(); a && IsDialogWindow(a)) {
-            taken = IsDialogMessage(a, &msg);
+        }
+        if (!taken) {
+            if (HWND a = GetActiveWindow(); a && IsDialogWindow(a)) {
+                taken = IsDialogMessage(a, &msg);
+            }
         }
         if (!taken) {
             TranslateMessage(&msg);

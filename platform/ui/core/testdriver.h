@@ -56,7 +56,9 @@ public:
     bool Close(HWND window);           // the system menu's Close
 
     // The message loop.
-    void SetPreTranslate(std::function<bool(MSG&)> pre); // default: the active dialog's IsDialogMessage
+    // What the program's outermost loop does before dispatching (accelerators); it is not
+    // used inside modal loops. The active dialog's IsDialogMessage always comes after it.
+    void SetPreTranslate(std::function<bool(MSG&)> pre);
     int Drain();                 // dispatches what is posted or due; answers how many
     bool QuitPosted() const { return quit_; }
     int QuitCode() const { return quitCode_; }
