@@ -222,7 +222,9 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_LBUTTONUP:
-        ClickButton(hwnd);
+        if (IsWindowEnabled(hwnd) && IsWindowVisible(hwnd)) {
+            ClickButton(hwnd);
+        }
         return 0;
     case WM_GETDLGCODE: {
         DWORD t = ButtonType(hwnd);

@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/ui/core/window.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,7 @@ LRESULT SendNotify(HWND control, UINT code); // WM_COMMAND with the control's id
 void RegisterBuiltInClasses();
 void RegisterControlClasses();
 void ResetMenus();
+void ForEachTopLevel(const std::function<void(HWND, HMENU)>& visit); // with each one's menu
 void ResetClipboard();
 void ResetGdi();
 void ResetResources();

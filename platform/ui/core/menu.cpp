@@ -80,6 +80,33 @@ Item* FindItem(HMENU menu, UINT item, UINT flags, Menu** owner = nullptr, std::s
     return nullptr;
 }
 
+bool Contains(HMENU root, HMENU menu, int depth = 0)
+{
+    if (root == menu) {
+        return true;
+    }
+    Menu* m = M(root);
+    if (!m || depth > 16) {
+        return false;
+    }
+    for (const auto& it : m->items) {
+        if ((it.flags & MF_POPUP) && Contains(reinterpret_cast<HMENU>(it.id), menu, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Windows whose menu bar holds the menu (directly or as a popup) hear of a change.
+void Touched(HMENU menu)
+{
+    ktw::detail::ForEachTopLevel([menu](HWND hwnd, HMENU bar) {
+        if (bar && Contains(bar, menu)) {
+            ktw::NotifyChange(hwnd, ktw::Change::Menu);
+        }
+    });
+}
+
 Item MakeItem(UINT flags, UINT_PTR idOrPopup, LPCSTR text)
 {
     Item it;
@@ -137,6 +164,7 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text)
         return FALSE;
     }
     m->items.push_back(MakeItem(flags, idOrPopup, text));
+    Touched(menu);
     return TRUE;
 }
 
@@ -152,6 +180,7 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCST
         } else {
             m->items.insert(m->items.begin() + position, MakeItem(flags, idOrPopup, text));
         }
+        Touched(menu);
         return TRUE;
     }
     Menu* owner = nullptr;
@@ -160,6 +189,7 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCST
         return FALSE;
     }
     owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(pos), MakeItem(flags, idOrPopup, text));
+    Touched(menu);
     return TRUE;
 }
 
@@ -173,6 +203,7 @@ BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCST
         DestroyMenu(reinterpret_cast<HMENU>(it->id));
     }
     *it = MakeItem(flags, idOrPopup, text);
+    Touched(menu);
     return TRUE;
 }
 
@@ -189,6 +220,7 @@ static BOOL Remove(HMENU menu, UINT position, UINT flags, bool destroy)
     if (destroy && (removed.flags & MF_POPUP)) {
         DestroyMenu(reinterpret_cast<HMENU>(removed.id));
     }
+    Touched(menu);
     return TRUE;
 }
 
@@ -203,6 +235,7 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags)
     }
     DWORD old = it->flags & MF_CHECKED;
     it->flags = (it->flags & ~static_cast<UINT>(MF_CHECKED)) | (flags & MF_CHECKED);
+    Touched(menu);
     return old;
 }
 
@@ -214,6 +247,7 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags)
     }
     BOOL old = static_cast<BOOL>(it->flags & (MF_GRAYED | MF_DISABLED));
     it->flags = (it->flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    Touched(menu);
     return old;
 }
 

@@ -189,6 +189,18 @@ bool TestDriver::Command(HWND window, int id)
     return true;
 }
 
+bool TestDriver::PostClick(int id)
+{
+    HWND c = Control(id);
+    if (!c) {
+        Fail("post click: no " + Describe(id) + " in the active window");
+        return false;
+    }
+    PostMessage(c, WM_LBUTTONDOWN, 0, 0);
+    PostMessage(c, WM_LBUTTONUP, 0, 0);
+    return true;
+}
+
 bool TestDriver::Close(HWND window)
 {
     if (!IsWindow(window)) {

@@ -53,6 +53,9 @@ public:
     // dialog manager see it), with the modifiers held.
     bool Key(int vk, bool shift = false, bool ctrl = false, bool alt = false);
     bool Command(HWND window, int id); // a menu command
+    // A click that arrives as input while a handler works: posted to the button, it is
+    // seen by whatever loop takes messages next (a progress dialog's message pump).
+    bool PostClick(int id);
     bool Close(HWND window);           // the system menu's Close
 
     // The message loop.

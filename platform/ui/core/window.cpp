@@ -276,6 +276,16 @@ LRESULT SendNotify(HWND control, UINT code)
                        reinterpret_cast<LPARAM>(control));
 }
 
+void ForEachTopLevel(const std::function<void(HWND, HMENU)>& visit)
+{
+    std::vector<HWND> tops = g_topLevel;
+    for (HWND t : tops) {
+        if (Window* w = Get(t)) {
+            visit(t, w->menu);
+        }
+    }
+}
+
 void RegisterBuiltInClasses()
 {
     static bool done = false;

@@ -243,3 +243,72 @@ TEST_F(Loop, QuitInsideAModalLoopEndsEveryLoop)
 }
 
 } // namespace
+
+namespace {
+
+// Subclassing: the logger's trap list passes horizontal scrolling on to its header list.
+WNDPROC g_listProc = nullptr;
+HWND g_header = nullptr;
+
+LRESULT TrapListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_HSCROLL) {
+        SendMessage(g_header, WM_HSCROLL, wParam, lParam);
+    }
+    return CallWindowProc(g_listProc, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Loop, SubclassingSwapsTheWindowProcedure)
+{
+    HWND list = Child("LISTBOX", WS_HSCROLL, 1101);
+    g_header = Child("LISTBOX", LBS_SORT | WS_HSCROLL, 1106);
+    g_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TrapListProc)));
+    ASSERT_NE(g_listProc, nullptr);
+    EXPECT_EQ(GetWindowLongPtr(list, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(TrapListProc));
+    SendMessage(list, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
+    EXPECT_EQ(GetScrollPos(list, SB_HORZ), 40);
+    EXPECT_EQ(GetScrollPos(g_header, SB_HORZ), 40);
+    // The list still answers its own messages through the old procedure.
+    EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, Str("line")), 0);
+}
+
+// A handler that works for a while and pumps one message at a time (a progress dialog):
+// a click posted as input is seen by the pump.
+bool g_cancelled = false;
+
+LRESULT PumpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        g_cancelled = true;
+        return 0;
+    }
+    if (msg == WM_USER) {
+        for (int step = 0; step < 10 && !g_cancelled; ++step) {
+            MSG m;
+            if (PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+                GetMessage(&m, nullptr, 0, 0);
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+            }
+        }
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Loop, InputPostedDuringLongWorkReachesTheMessagePump)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = PumpProc;
+    wc.lpszClassName = "Pump";
+    RegisterClass(&wc);
+    HWND w = CreateWindow("Pump", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    CreateWindow("BUTTON", "Cancel", WS_CHILD | WS_VISIBLE, 0, 0, 40, 14, w, reinterpret_cast<HMENU>(IDCANCEL), nullptr, nullptr);
+    SetActiveWindow(w);
+    g_cancelled = false;
+    ASSERT_TRUE(driver.PostClick(IDCANCEL));
+    SendMessage(w, WM_USER, 0, 0);
+    EXPECT_TRUE(g_cancelled);
+}
+
+} // namespace

@@ -114,7 +114,10 @@ TEST_F(Resources, MenusAreEditedAtRunTime)
     ASSERT_TRUE(ktw::LoadResourceText(nullptr, kResources));
     HMENU menu = LoadMenu(nullptr, "LogMenu");
     ASSERT_NE(menu, nullptr);
+    int menuChanges = 0;
+    ktw::SetChangeListener(parent, [&](HWND, ktw::Change c) { menuChanges += c == ktw::Change::Menu; });
     SetMenu(parent, menu);
+    EXPECT_EQ(menuChanges, 1);
     HMENU logger = GetSubMenu(menu, 1);
     EXPECT_EQ(GetMenuState(menu, 1214, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
     // SetLoggingState(FALSE): the mark moves to Stop Logging.
@@ -122,6 +125,7 @@ TEST_F(Resources, MenusAreEditedAtRunTime)
     EXPECT_EQ(CheckMenuItem(menu, 1215, MF_BYCOMMAND | MF_CHECKED), static_cast<DWORD>(MF_UNCHECKED));
     EXPECT_EQ(GetMenuState(logger, 1, MF_BYPOSITION) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
     EXPECT_EQ(CheckMenuItem(menu, 4242, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_EQ(menuChanges, 3); // the window hears of edits in its popups
     EXPECT_EQ(EnableMenuItem(menu, 1216, MF_BYCOMMAND | MF_ENABLED), MF_GRAYED);
     EXPECT_EQ(GetMenuState(menu, 1216, MF_BYCOMMAND) & MF_GRAYED, 0u);
     // Remove an item and then the separator at a position, as the console does.
