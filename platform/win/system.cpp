@@ -25,6 +25,7 @@ namespace {
 std::mutex g_mutex;
 ktw::ResourceProbe g_probe;
 bool g_enhanced = true;
+WORD g_version = 0x0A03;
 std::vector<UINT> g_beeps;
 HCURSOR g_cursor = nullptr;
 std::string g_envBlock;
@@ -165,6 +166,7 @@ void SetResourceProbe(ResourceProbe probe)
 }
 
 void SetEnhancedMode(bool on) { g_enhanced = on; }
+void SetWindowsVersion(WORD version) { g_version = version; }
 
 std::size_t MessageBeepCount() { return g_beeps.size(); }
 const std::vector<UINT>& MessageBeepLog() { return g_beeps; }
@@ -219,7 +221,7 @@ LPCSTR GetDOSEnvironment()
     return g_envBlock.c_str();
 }
 
-DWORD GetVersion() { return 0x06000A03u; }
+DWORD GetVersion() { return 0x06000000u | g_version; }
 
 DWORD GetWinFlags()
 {

@@ -77,6 +77,8 @@ using ResourceProbe = std::function<UINT()>;
 void SetResourceProbe(ResourceProbe probe);
 
 void SetEnhancedMode(bool on); // default on
+// The version word that GetVersion answers in its low word (default 0x0A03, Windows 3.10).
+void SetWindowsVersion(WORD version);
 
 // Message beeps are counted and their types kept, so tests can check them.
 std::size_t MessageBeepCount();

@@ -1168,6 +1168,13 @@ HWND SetActiveWindow(HWND hwnd)
     }
     g_active = top;
     if (old && IsWindow(old)) {
+        // The focus does not stay in a window that is no longer active.
+        if (g_focus && (g_focus == old || IsChild(old, g_focus))) {
+            HWND lost = g_focus;
+            g_focus = nullptr;
+            SendMessage(lost, WM_KILLFOCUS, 0, 0);
+            Notify(lost, ktw::Change::Focus);
+        }
         SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(top));
         Notify(old, ktw::Change::Activation);
     }

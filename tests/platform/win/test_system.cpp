@@ -31,6 +31,9 @@ TEST(System, EnvironmentIsLookedUpAsNamedThenInUpperCase)
 TEST(System, VersionAndModeFlags)
 {
     EXPECT_EQ(GetVersion() & 0xFFFF, 0x0A03u); // 3.10: major in the low byte
+    ktw::SetWindowsVersion(0x0003);
+    EXPECT_LT(GetVersion() & 0xFFFF, 0x030Au); // Windows 3.0 as the installer compares it
+    ktw::SetWindowsVersion(0x0A03);
     EXPECT_TRUE(GetWinFlags() & WF_ENHANCED);
     ktw::SetEnhancedMode(false);
     EXPECT_FALSE(GetWinFlags() & WF_ENHANCED);

@@ -312,3 +312,64 @@ TEST_F(Loop, InputPostedDuringLongWorkReachesTheMessagePump)
 }
 
 } // namespace
+
+namespace {
+
+// A dialog whose template names a window class of the program: its window procedure runs
+// the dialog, and default processing goes to DefDlgProc. Steps are posted one by one.
+const UINT WM_STEP = WM_USER + 10000;
+std::vector<WPARAM> g_steps;
+HWND g_activeDialog = nullptr;
+
+LRESULT StepProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: return 0;
+    case WM_ACTIVATE: g_activeDialog = wParam ? hwnd : nullptr; return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            ShowWindow(hwnd, SW_HIDE);
+            PostMessage(hwnd, WM_STEP, 0, 0);
+        }
+        return 0;
+    case WM_STEP:
+        g_steps.push_back(wParam);
+        if (wParam < 3) {
+            PostMessage(hwnd, WM_STEP, wParam + 1, 0);
+        } else {
+            DestroyWindow(hwnd);
+        }
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefDlgProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+TEST_F(Loop, ClassDialogDrivesPostedSteps)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = StepProc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.lpszClassName = "Korva:KTWSetup";
+    ASSERT_TRUE(RegisterClass(&wc));
+    ktw::DialogTemplate t;
+    t.caption = "Vorn K490 Management Facility Setup";
+    t.className = "Korva:KTWSetup";
+    t.style = WS_POPUP | WS_CAPTION;
+    t.items.push_back({ IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 10, 10, 40, 14 });
+    t.items.push_back({ IDCANCEL, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 60, 10, 40, 14 });
+    ktw::AddDialog(nullptr, "VornSetupDlg", t);
+    g_steps.clear();
+    HWND dlg = CreateDialog(nullptr, "VORNSETUPDLG", nullptr, nullptr);
+    ASSERT_NE(dlg, nullptr);
+    SendMessage(dlg, WM_INITDIALOG, 0, 0);
+    ShowWindow(dlg, SW_SHOWNORMAL);
+    EXPECT_EQ(g_activeDialog, dlg);
+    driver.Then([this] { driver.Key(VK_RETURN); });
+    int code = ktw::RunMessageLoop([](MSG& m) { return g_activeDialog && IsDialogMessage(g_activeDialog, &m); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(g_steps, (std::vector<WPARAM> { 0, 1, 2, 3 }));
+    EXPECT_FALSE(IsWindow(dlg));
+}
+
+} // namespace
