@@ -77,6 +77,7 @@ struct ML_TASK {
     u8 linked;           // in the list
     u8 ownsReply;        // the reply buffer was allocated by the creator
     u16 chunkSize;       // stream tasks: the text writer's chunk size
+    ML_REPLY_CHECK replyCheck; // what the driver checks a reply against, and its length
 };
 
 // Library-wide state of the list.

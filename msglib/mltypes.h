@@ -287,6 +287,14 @@ using ML_STEP = ML_GET_HANDLER;
 // 'retries' 0 is taken as 1 everywhere.
 inline u16 MLRetries(u16 retries) { return retries == 0 ? 1 : retries; }
 
+// Check of a reply before the IPX driver takes it: a reply that `accept` refuses is dropped
+// like a lost packet and the wait goes on. `length` receives the length of the data taken.
+struct ML_REPLY_CHECK {
+    int (*accept)(const u8* data, u16 length, ML_REPLY_CHECK* check);
+    u32 expectedId;
+    u16 length;
+};
+
 // The item handed to item callbacks.
 struct VARIABLE_CONFIG_ITEM {
     u16 version;
