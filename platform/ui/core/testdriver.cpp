@@ -294,6 +294,7 @@ bool TestDriver::OnWait(bool mayBlock)
         auto action = std::move(actions_.front());
         actions_.pop_front();
         idlePolls_ = 0;
+        autoAdvanced_ = 0;
         action();
         return true;
     }
@@ -304,8 +305,12 @@ bool TestDriver::OnWait(bool mayBlock)
     }
     idlePolls_ = 0;
     DWORD due = 0;
-    if (mayBlock && NextTimerDue(due)) {
-        AdvanceTestClock(due == 0 ? 1 : due); // a waiting program lets time pass to its next timer
+    if (mayBlock && NextTimerDue(due) && autoAdvanced_ < kAutoAdvanceLimit) {
+        // A waiting program lets time pass to its next timer, up to an hour of test time
+        // without a scripted action (a repeating timer would otherwise run for ever).
+        due = due == 0 ? 1 : due;
+        autoAdvanced_ += due;
+        AdvanceTestClock(due);
         return true;
     }
     if (!stalled_) {

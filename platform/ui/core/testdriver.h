@@ -7,8 +7,10 @@
 //   d.Then([&] { d.Click(IDCANCEL); });        // runs when a message loop waits for input
 //   DialogBox(nullptr, "LOGPREF", owner, PrefProc);
 //
-// A message loop that waits with nothing left to do (no scripted action, no timer due) is
-// a failure: the driver reports it and posts WM_QUIT so that every loop ends.
+// A message loop that waits with nothing left to do is given the time to its next timer
+// (the test clock moves; up to an hour of test time between scripted actions); with no
+// timer left it is a failure: the driver reports it and posts WM_QUIT so that every loop
+// ends.
 #pragma once
 #include "platform/ui/core/controls.h"
 #include "platform/ui/core/dialog.h"
@@ -103,6 +105,8 @@ private:
     bool quit_ = false;
     int quitCode_ = 0;
     int idlePolls_ = 0;
+    static constexpr unsigned long long kAutoAdvanceLimit = 3600000; // ms
+    unsigned long long autoAdvanced_ = 0;
     bool stalled_ = false;
 };
 

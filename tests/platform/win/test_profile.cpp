@@ -151,6 +151,12 @@ TEST_F(Profile, WriteCreatesTheFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(files, 2); // test.ini and new.ini
 }
 
+TEST_F(Profile, WriteIntoAMissingFolderFails)
+{
+    EXPECT_FALSE(WritePrivateProfileString("A", "x", "2", cfg.File("no/such/folder/x.ini").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(cfg.File("no")));
+}
+
 TEST_F(Profile, FailedWriteKeepsTheOldFile)
 {
     if (geteuid() == 0) {

@@ -103,4 +103,18 @@ TEST_F(Timers, AWaitingModalLoopLetsTimeRunToItsTimers)
     EXPECT_EQ(GetTickCount() - before, 2500u);
 }
 
+TEST_F(Timers, ARepeatingTimerDoesNotKeepAWaitingLoopForEver)
+{
+    ktw::DialogTemplate t;
+    t.style = WS_POPUP | WS_VISIBLE;
+    ktw::AddDialog(nullptr, "FLASH", t);
+    SetTimer(w, 1, 300, nullptr); // flashes for ever; nobody closes the dialog
+    expectFailures = true;
+    EXPECT_EQ(DialogBox(nullptr, "FLASH", w, [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; }), 0);
+    EXPECT_EQ(failures, (std::vector<std::string> { "a message loop waits for input and the test has nothing more to do" }));
+    EXPECT_GE(g_ticks.size(), 12000u); // an hour of 300 ms ticks went by first
+    MSG m;
+    EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0)); // the quit that ends the program's loop
+}
+
 } // namespace
