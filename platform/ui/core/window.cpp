@@ -30,6 +30,8 @@ std::condition_variable g_queueCv;
 std::deque<MSG> g_queue;
 bool g_quit = false;
 int g_quitCode = 0;
+unsigned long long g_posts = 0;     // messages posted so far (and quits)
+unsigned long long g_postsSeen = 0; // as far as the last look at the queue
 
 struct Timer {
     HWND hwnd;
@@ -225,8 +227,8 @@ bool Wait(bool mayBlock)
         return hook(mayBlock);
     }
     std::unique_lock lock(g_queueMutex);
-    if (!g_queue.empty() || g_quit) {
-        return true;
+    if (g_posts != g_postsSeen) {
+        return true; // something came after the last look
     }
     auto timeout = std::chrono::milliseconds(1);
     if (mayBlock) {
@@ -240,7 +242,7 @@ bool Wait(bool mayBlock)
             }
         }
     }
-    g_queueCv.wait_for(lock, timeout);
+    g_queueCv.wait_for(lock, timeout, [] { return g_posts != g_postsSeen; });
     return true;
 }
 
@@ -1308,6 +1310,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
         std::lock_guard lock(g_queueMutex);
         g_queue.push_back(MSG { hwnd, msg, wParam, lParam, GetTickCount(), {} });
+        ++g_posts;
     }
     g_queueCv.notify_all();
     return TRUE;
@@ -1319,6 +1322,7 @@ void PostQuitMessage(int exitCode)
         std::lock_guard lock(g_queueMutex);
         g_quit = true;
         g_quitCode = exitCode;
+        ++g_posts;
     }
     g_queueCv.notify_all();
 }
@@ -1330,6 +1334,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
     }
     {
         std::lock_guard lock(g_queueMutex);
+        g_postsSeen = g_posts;
         for (auto it = g_queue.begin(); it != g_queue.end();) {
             if (it->hwnd && !g_windows.count(reinterpret_cast<std::uintptr_t>(it->hwnd))) {
                 it = g_queue.erase(it); // its window is gone

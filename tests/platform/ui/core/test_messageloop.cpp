@@ -1,5 +1,6 @@
 #include "helpers.h"
 
+#include <chrono>
 #include <thread>
 
 using namespace ktwtest;
@@ -370,6 +371,31 @@ TEST_F(Loop, ClassDialogDrivesPostedSteps)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(g_steps, (std::vector<WPARAM> { 0, 1, 2, 3 }));
     EXPECT_FALSE(IsWindow(dlg));
+}
+
+} // namespace
+
+namespace {
+
+// Without a test driver a loop sleeps until a post (from any thread) or its next timer.
+TEST(LoopWithoutDriver, GetMessageSleepsUntilAPostOrATimer)
+{
+    ktw::ResetWindowSystem();
+    ktw::ClearTestClock();
+    std::thread t([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        PostMessage(nullptr, WM_USER, 5, 0);
+    });
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
+    EXPECT_EQ(m.wParam, 5u);
+    t.join();
+    UINT_PTR id = SetTimer(nullptr, 0, 2, nullptr);
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(m.wParam, id);
+    ktw::ResetWindowSystem();
 }
 
 } // namespace
