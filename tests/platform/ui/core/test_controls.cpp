@@ -35,6 +35,9 @@ TEST_F(Combo, DropDownListModel)
     EXPECT_EQ(Notes(), (std::vector<Note> { { 137, CBN_SETFOCUS }, { 137, CBN_DROPDOWN }, { 137, CBN_SELCHANGE },
                                             { 137, CBN_SELENDOK }, { 137, CBN_CLOSEUP } }));
     EXPECT_FALSE(ktw::ComboDropped(cb));
+    ktw::SetListBoxCapacity(3);
+    EXPECT_EQ(SendMessage(cb, CB_ADDSTRING, 0, Str("full")), CB_ERRSPACE);
+    ktw::SetListBoxCapacity(0);
     EXPECT_EQ(SendMessage(cb, CB_DELETESTRING, 1, 0), 2);
     EXPECT_EQ(SendMessage(cb, CB_GETCURSEL, 0, 0), CB_ERR);
     EXPECT_EQ(Text(cb), "");

@@ -399,3 +399,72 @@ TEST(LoopWithoutDriver, GetMessageSleepsUntilAPostOrATimer)
 }
 
 } // namespace
+
+namespace {
+
+// Nested modal dialogs: the inner one disables the outer one, which comes back after it.
+HWND g_outer = nullptr;
+int g_innerDepth = 0;
+
+BOOL InnerProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (msg == WM_INITDIALOG) {
+        g_innerDepth = ktw::ModalDepth();
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        EndDialog(dlg, 2);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL OuterProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (msg == WM_INITDIALOG) {
+        g_outer = dlg;
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && LOWORD(wParam) == 50) {
+        SetDlgItemInt(dlg, 51, static_cast<UINT>(DialogBox(nullptr, "INNER", dlg, InnerProc)), FALSE);
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        EndDialog(dlg, GetDlgItemInt(dlg, 51, nullptr, FALSE) + 10);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(Loop, NestedModalDialogs)
+{
+    ktw::DialogTemplate outer;
+    outer.style = WS_POPUP | WS_CAPTION;
+    outer.items.push_back({ IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 0, 0, 40, 14 });
+    outer.items.push_back({ 50, "BUTTON", "More...", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 50, 0, 40, 14 });
+    outer.items.push_back({ 51, "STATIC", "", WS_VISIBLE, 0, 100, 0, 40, 14 });
+    ktw::DialogTemplate inner = outer;
+    inner.items.resize(1);
+    ktw::AddDialog(nullptr, "OUTER", outer);
+    ktw::AddDialog(nullptr, "INNER", inner);
+    driver.Then([this] { driver.Click(50); });
+    driver.Then([this] {
+        EXPECT_EQ(ktw::ModalDepth(), 2);
+        EXPECT_FALSE(IsWindowEnabled(g_outer));
+        EXPECT_FALSE(IsWindowEnabled(parent));
+        driver.Click(IDOK); // the inner dialog's OK
+    });
+    driver.Then([this] {
+        EXPECT_EQ(ktw::ModalDepth(), 1);
+        EXPECT_TRUE(IsWindowEnabled(g_outer));
+        EXPECT_EQ(driver.Active(), g_outer);
+        EXPECT_EQ(Text(driver.Control(51)), "2");
+        driver.Click(IDOK);
+    });
+    EXPECT_EQ(DialogBox(nullptr, "OUTER", parent, OuterProc), 12);
+    EXPECT_EQ(g_innerDepth, 1); // WM_INITDIALOG comes before the inner loop starts
+    EXPECT_TRUE(IsWindowEnabled(parent));
+    EXPECT_EQ(ktw::ModalDepth(), 0);
+}
+
+} // namespace
