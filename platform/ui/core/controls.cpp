@@ -66,7 +66,7 @@ struct StaticModel : ControlModel {
     HICON icon = nullptr;
 };
 
-LRESULT CALLBACK_Static(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_CREATE: {
@@ -1001,7 +1001,7 @@ void Register(LPCSTR name, WNDPROC proc, UINT style)
 
 void ktw::detail::RegisterControlClasses()
 {
-    Register("STATIC", CALLBACK_Static, 0);
+    Register("STATIC", StaticProc, 0);
     Register("BUTTON", ButtonProc, CS_DBLCLKS);
     Register("EDIT", EditProc, CS_DBLCLKS);
     Register("LISTBOX", ListBoxProc, CS_DBLCLKS);

@@ -104,6 +104,7 @@ HWND MakeDialog(HINSTANCE inst, const ktw::DialogTemplate* tmpl, HWND owner, DLG
     w->isDialog = true;
     w->dlgProc = proc;
     w->font = font;
+    w->ownsFont = font != nullptr;
     for (const auto& item : tmpl->items) {
         DWORD s = item.style | WS_CHILD;
         HWND c = CreateWindowEx(item.exStyle, item.className.c_str(), item.text.c_str(), s, du(item.x, true),
@@ -206,11 +207,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE inst, const ktw::DialogTemplate* tmpl, 
         }
     }
     if (IsWindow(dlg)) {
-        HFONT font = Get(dlg)->font;
         DestroyWindow(dlg);
-        if (font) {
-            DeleteObject(font);
-        }
     }
     return result;
 }

@@ -44,7 +44,7 @@ struct Window {
     HINSTANCE instance = nullptr;
     HMENU menu = nullptr;
     HFONT font = nullptr;
-    HICON icon = nullptr; // static icon controls
+    bool ownsFont = false; // a dialog's font from its template goes with the dialog
     std::vector<std::uint8_t> extra;
     LONG_PTR userData = 0;
     std::map<std::string, HANDLE> props;

@@ -524,6 +524,10 @@ BOOL DestroyWindow(HWND hwnd)
             DestroyMenu(hold->menu);
         }
     }
+    if (hold->ownsFont && hold->font) {
+        DeleteObject(hold->font);
+        hold->font = nullptr;
+    }
     g_lastPopup.erase(hwnd);
     for (auto it = g_lastPopup.begin(); it != g_lastPopup.end();) {
         it = it->second == hwnd ? g_lastPopup.erase(it) : std::next(it);

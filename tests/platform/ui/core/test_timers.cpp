@@ -15,7 +15,7 @@ LRESULT TimerWnd(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-void CALLBACK_Proc(HWND, UINT, UINT_PTR id, DWORD now) { g_ticks.emplace_back(id + 1000, now); }
+void TimerProcedure(HWND, UINT, UINT_PTR id, DWORD now) { g_ticks.emplace_back(id + 1000, now); }
 
 class Timers : public CoreTest {
 protected:
@@ -56,9 +56,9 @@ TEST_F(Timers, ALateLoopGetsOneMessagePerTimer)
 
 TEST_F(Timers, TimerProceduresAndThreadTimers)
 {
-    UINT_PTR id = SetTimer(nullptr, 0, 50, CALLBACK_Proc);
+    UINT_PTR id = SetTimer(nullptr, 0, 50, TimerProcedure);
     ASSERT_NE(id, 0u);
-    SetTimer(w, 2, 50, CALLBACK_Proc);
+    SetTimer(w, 2, 50, TimerProcedure);
     driver.Advance(50);
     EXPECT_EQ(g_ticks, (std::vector<std::pair<UINT_PTR, DWORD>> { { id + 1000, 1050 }, { 1002, 1050 } }));
     EXPECT_EQ(ktw::TimerCount(), 2u);
