@@ -54,6 +54,20 @@ void PrepareReceive(IPX_REQUEST_BLOCK* b, u16 slot, void* buffer, u16 length)
     b->check = nullptr;
 }
 
+// A one-shot request's socket: a dynamic socket with two blocks, the first receiving into the
+// caller's reply buffer (posted before anything is sent), the second sending.
+u32 TakeRequestSlot(u16* slot, IPX_REQUEST_BLOCK** receive, void* reply, u16 capacity, ML_REPLY_CHECK* check)
+{
+    u32 r = IpxTakeSocketSlot(slot, receive, 0, 2);
+    if (r) {
+        return r;
+    }
+    PrepareReceive(*receive, *slot, reply, capacity);
+    (*receive)->check = check;
+    IPXListenForPacket(g_ipx.taskId, (*receive)->ecb);
+    return 0;
+}
+
 // A completed reply of a one-shot request: taken when it passes the block's check; a refused
 // one is dropped and the ECB listens again.
 bool TakeReply(IPX_REQUEST_BLOCK* b)
@@ -499,14 +513,10 @@ u32 IpxExchange(const ML_ADDRESS* destination, const void* request, u16 requestL
     }
     u16 slot;
     IPX_REQUEST_BLOCK* rb;
-    u32 r = IpxTakeSocketSlot(&slot, &rb, 0, 2);
-    if (r) {
+    if (u32 r = TakeRequestSlot(&slot, &rb, reply, replyCapacity, check)) {
         return r;
     }
     IPX_REQUEST_BLOCK* sb = rb->next;
-    PrepareReceive(rb, slot, reply, replyCapacity);
-    rb->check = check;
-    IPXListenForPacket(g_ipx.taskId, rb->ecb);
     u16 transport = IpxPrepareSend(slot, sb->ecb, sb->header, destination, request, requestLength);
     u32 limit = IpxTimeoutMs(timeoutSeconds, transport);
     u16 tries = Retries(retries);
@@ -550,17 +560,13 @@ u32 IpxSendRequest(const ML_ADDRESS* destination, const void* request, u16 reque
     }
     u16 slot;
     IPX_REQUEST_BLOCK* rb;
-    u32 r = IpxTakeSocketSlot(&slot, &rb, 0, 2);
-    if (r) {
+    if (u32 r = TakeRequestSlot(&slot, &rb, reply, replyCapacity, check)) {
         return r;
     }
     IPX_REQUEST_BLOCK* sb = rb->next;
-    PrepareReceive(rb, slot, reply, replyCapacity);
-    IPXListenForPacket(g_ipx.taskId, rb->ecb);
     rb->priority = priority;
     rb->persistent = 0;
     rb->callback = callback;
-    rb->check = check;
     if (blockOut) {
         *blockOut = rb;
     }

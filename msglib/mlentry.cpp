@@ -141,15 +141,23 @@ void MLFillHandlerTables()
     }
 }
 
+namespace {
+// Keeps a registration and installs it (or MLNotSupported when it is removed).
+template <typename H> u32 Register(H& kept, H& slot, H handler, H none)
+{
+    kept = handler;
+    slot = handler ? handler : none;
+    return 0;
+}
+} // namespace
+
 u32 MLRegisterHandler(u8 requestType, u8 atom, ML_GET_HANDLER handler)
 {
     int i = GetIndex(requestType);
     if (i < 0 || atom >= ML_ATOM_COUNT) {
         return ML_ERR_ILLEGAL_CALL;
     }
-    g_regGet[i][atom] = handler;
-    g_get[i][atom] = handler ? handler : kNsGet;
-    return 0;
+    return Register(g_regGet[i][atom], g_get[i][atom], handler, kNsGet);
 }
 
 u32 MLRegisterHandler(u8 requestType, u8 atom, ML_SET_HANDLER handler)
@@ -157,9 +165,7 @@ u32 MLRegisterHandler(u8 requestType, u8 atom, ML_SET_HANDLER handler)
     if (requestType != ML_REQ_SET || atom >= ML_ATOM_COUNT) {
         return ML_ERR_ILLEGAL_CALL;
     }
-    g_regSet[atom] = handler;
-    g_set[atom] = handler ? handler : kNsSet;
-    return 0;
+    return Register(g_regSet[atom], g_set[atom], handler, kNsSet);
 }
 
 u32 MLRegisterHandler(u8 requestType, u8 atom, ML_SET_ENTRY_HANDLER handler)
@@ -167,9 +173,7 @@ u32 MLRegisterHandler(u8 requestType, u8 atom, ML_SET_ENTRY_HANDLER handler)
     if (requestType != ML_REQ_SET_ENTRY || atom >= ML_ATOM_COUNT) {
         return ML_ERR_ILLEGAL_CALL;
     }
-    g_regSetEntry[atom] = handler;
-    g_setEntry[atom] = handler ? handler : kNsSetEntry;
-    return 0;
+    return Register(g_regSetEntry[atom], g_setEntry[atom], handler, kNsSetEntry);
 }
 
 u32 MLRegisterHandler(u8 requestType, u8 atom, ML_DELETE_ENTRY_HANDLER handler)
@@ -177,9 +181,7 @@ u32 MLRegisterHandler(u8 requestType, u8 atom, ML_DELETE_ENTRY_HANDLER handler)
     if (requestType != ML_REQ_DELETE_ENTRY || atom >= ML_ATOM_COUNT) {
         return ML_ERR_ILLEGAL_CALL;
     }
-    g_regDelete[atom] = handler;
-    g_delete[atom] = handler ? handler : kNsDelete;
-    return 0;
+    return Register(g_regDelete[atom], g_delete[atom], handler, kNsDelete);
 }
 
 ML_GET_HANDLER MLGetHandler(u8 requestType, u8 atom)

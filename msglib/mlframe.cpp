@@ -352,7 +352,7 @@ u32 Run(ML_TASK* task, ML_TASK_STEP step, Report mode)
             return r;
         }
         if (task->async) {
-            return r;
+            return ML_MORE_DATA; // still running: the scheduler continues it
         }
     }
 }
@@ -363,7 +363,7 @@ u32 MLRunTask(ML_TASK* task, ML_TASK_STEP step) { return Run(task, step, Report:
 u32 MLRunStreamTask(ML_TASK* task, ML_TASK_STEP step) { return Run(task, step, Report::Stream); }
 u32 MLRunTaskQuiet(ML_TASK* task, ML_TASK_STEP step) { return Run(task, step, Report::Quiet); }
 
-u32 MLFrameworkEntry(const MLGetArgs& a, ML_STEP entry, const MLFrameworkSpec& spec)
+u32 MLFrameworkEntry(const MLGetArgs& a, ML_STEP entry, const MLFrameworkForm& form)
 {
     ML_TASK* task = a.task;
     if (a.state != 0 && !task) {
@@ -372,8 +372,8 @@ u32 MLFrameworkEntry(const MLGetArgs& a, ML_STEP entry, const MLFrameworkSpec& s
     if (!task) {
         u16 id = 0;
         u32 r = MLCreateSnmpTask(&task, &id, g_mlTasks.protocol, a.timeOut, a.retries, a.atom, a.async, entry,
-                                 a.recordCallback, spec.workLength, a.resultBuffer, nullptr, a.cancelCheck,
-                                 a.address, ML_SOCKET_SNMP, a.community, spec.extraSize);
+                                 a.recordCallback, form.workLength, a.resultBuffer, nullptr, a.cancelCheck,
+                                 a.address, ML_SOCKET_SNMP, a.community, form.extraSize);
         if (r != 0) {
             return r;
         }
@@ -381,10 +381,10 @@ u32 MLFrameworkEntry(const MLGetArgs& a, ML_STEP entry, const MLFrameworkSpec& s
             *a.taskIdOut = id;
         }
     }
-    return MLRunTask(task, spec.step);
+    return MLRunTask(task, form.step);
 }
 
-u32 MLSingleStart(const MLGetArgs& a, ML_STEP entry, const MLSingleSpec& spec, ML_TASK** taskOut)
+u32 MLSingleStart(const MLGetArgs& a, ML_STEP entry, const MLSingleForm& form, ML_TASK** taskOut)
 {
     auto* reply = static_cast<u8*>(MLAllocZero(0, ML_PACKET_SIZE));
     if (!reply) {
@@ -399,11 +399,11 @@ u32 MLSingleStart(const MLGetArgs& a, ML_STEP entry, const MLSingleSpec& spec, M
         return ML_ERR_TASK_LIST_FULL;
     }
     task->async = a.async;
-    task->replyStatus = spec.replyStatus;
+    task->replyStatus = form.replyStatus;
     if (a.async && a.taskIdOut) {
         *a.taskIdOut = id;
     }
-    task->address.socket = spec.socket;
+    task->address.socket = form.socket;
     task->request = static_cast<u8*>(MLAllocZero(0, ML_PACKET_SIZE));
     task->snmpContext = static_cast<SNMP_CONTEXT*>(MLAllocZero(0, sizeof(SNMP_CONTEXT)));
     if (!task->request || !task->snmpContext) {
@@ -415,9 +415,9 @@ u32 MLSingleStart(const MLGetArgs& a, ML_STEP entry, const MLSingleSpec& spec, M
     return 0;
 }
 
-u32 MLSingleSend(ML_TASK* task, const MLSingleSpec& spec)
+u32 MLSingleSend(ML_TASK* task, const MLSingleForm& form)
 {
-    if (spec.socket != ML_SOCKET_NATIVE) {
+    if (form.socket != ML_SOCKET_NATIVE) {
         SNMP_CONTEXT* ctx = task->snmpContext;
         ctx->requestId = task->id;
         ctx->errorStatus = ctx->errorIndex = 0;
@@ -430,15 +430,15 @@ u32 MLSingleSend(ML_TASK* task, const MLSingleSpec& spec)
         task->requestLength = length;
     }
     ArmReply(task);
-    *spec.replyStatus = ML_REPLY_WAITING;
+    *form.replyStatus = ML_REPLY_WAITING;
     u32 r = IpxSendRequest(&task->address, task->request, task->requestLength, task->reply, ML_PACKET_SIZE, 0, 0,
-                           spec.completion, 1, nullptr, &task->replyCheck);
+                           form.completion, 1, nullptr, &task->replyCheck);
     return r == 0 ? 0u : u32{ML_ERR_COMMS_CHECK};
 }
 
-u32 MLSingleWait(ML_TASK* task, const MLSingleSpec& spec)
+u32 MLSingleWait(ML_TASK* task, const MLSingleForm& form)
 {
-    u32* word = spec.replyStatus;
+    u32* word = form.replyStatus;
     for (;;) {
         // The word is set to waiting when a request is sent, never here: a completion that another
         // poll picked up in between stays in it.
@@ -469,7 +469,7 @@ u32 MLSingleWait(ML_TASK* task, const MLSingleSpec& spec)
         ArmReply(task);
         *word = ML_REPLY_WAITING;
         u32 r = IpxSendRequest(&task->address, task->request, task->requestLength, task->reply, ML_PACKET_SIZE, 0,
-                               0, spec.completion, 1, nullptr, &task->replyCheck);
+                               0, form.completion, 1, nullptr, &task->replyCheck);
         if (r != 0) {
             return ML_ERR_COMMS_CHECK;
         }

@@ -48,30 +48,30 @@ u32 MLRunTaskQuiet(ML_TASK* task, ML_TASK_STEP step);
 
 // Framework handler entry: a continuing call without a task gives 0x800A; a start creates the
 // SNMP task (item callback = the request's record callback) and runs it with MLRunTask.
-struct MLFrameworkSpec {
+struct MLFrameworkForm {
     ML_TASK_STEP step;
     u16 workLength;
     u16 extraSize;
 };
-u32 MLFrameworkEntry(const MLGetArgs& args, ML_STEP entry, const MLFrameworkSpec& spec);
+u32 MLFrameworkEntry(const MLGetArgs& args, ML_STEP entry, const MLFrameworkForm& form);
 
 // Single-function handler building blocks. A get-style handler starts with MLSingleStart,
 // builds its request into the context it keeps in the task and sends it with MLSingleSend,
 // waits with MLSingleWait, decodes with MLSingleDecode and ends with MLSingleFinish.
-struct MLSingleSpec {
+struct MLSingleForm {
     u32* replyStatus;        // the atom's reply-status word
     ML_COMPLETION completion; // the atom's completion callback, which writes that word
     u16 socket;              // 0x900F for SNMP, 0x829D for native requests
 };
 // Creates the task (state 1) with a 546-byte reply and request buffer and an SNMP context of its
 // own. Returns 0 with *taskOut set, 0x8002 or 0x8004.
-u32 MLSingleStart(const MLGetArgs& args, ML_STEP entry, const MLSingleSpec& spec, ML_TASK** taskOut);
+u32 MLSingleStart(const MLGetArgs& args, ML_STEP entry, const MLSingleForm& form, ML_TASK** taskOut);
 // Encodes the task's context (request id = task id) and sends it; 0, 0x800B or 0x800E.
-u32 MLSingleSend(ML_TASK* task, const MLSingleSpec& spec);
+u32 MLSingleSend(ML_TASK* task, const MLSingleForm& form);
 // Waits for the reply: 0 when it arrived, 0x8023 while an asynchronous request still waits (the
 // task's state is then 1), 0x8021 after the last send, 0x800E for a refused re-send, 0x8028 when
 // the request's cancel check answered 1.
-u32 MLSingleWait(ML_TASK* task, const MLSingleSpec& spec);
+u32 MLSingleWait(ML_TASK* task, const MLSingleForm& form);
 // Decodes the reply into the task's context: 0, 0x8010 or the error-status result.
 u32 MLSingleDecode(ML_TASK* task);
 // Calls the direct callback with (result, record) when there is one, frees the task's buffers and

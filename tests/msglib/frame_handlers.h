@@ -27,10 +27,12 @@ inline u32 GetCompletion(u32 status, IPX_REQUEST_BLOCK*)
     g_getWord = status;
     return 0;
 }
+inline const u16 kScalar[] = {1, 3, 6, 1, 4, 1, 26490, 99, 2, 0};
 inline const u16* g_getOid = kSysUpTime;
+inline u16 g_getOidLength = 9;
 inline u32 BuildGet(ML_TASK* t, void*)
 {
-    return SnmpAddVarBind(t->snmpContext, g_getOid, 9, SNMP_NULL, nullptr, 0);
+    return SnmpAddVarBind(t->snmpContext, g_getOid, g_getOidLength, SNMP_NULL, nullptr, 0);
 }
 inline u32 ParseGet(ML_TASK* t, void* record)
 {
@@ -154,7 +156,7 @@ inline u32 SingleCompletion(u32 status, IPX_REQUEST_BLOCK*)
     g_singleWord = status;
     return 0;
 }
-inline const MLSingleSpec kSingle{&g_singleWord, SingleCompletion, ML_SOCKET_SNMP};
+inline const MLSingleForm kSingle{&g_singleWord, SingleCompletion, ML_SOCKET_SNMP};
 inline u32 SingleGet(const MLGetArgs& a)
 {
     ML_TASK* t = a.task;

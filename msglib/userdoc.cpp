@@ -1,0 +1,720 @@
+// The user-list text document: sections, the user line and its options, list-wide options,
+// reading into USER_ENTRY records and writing from them.
+#include "msglib/userdoc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "msglib/mlmem.h"
+#include "msglib/password.h"
+
+namespace {
+
+const char* const kUserKeywords[USER_KEYWORD_COUNT] = {
+    "[Users]", "[UserOptions]", "DaysPWExpire", "PWAttempts", "GraceLogins", "ARARoamingDelimiter", "zf",
+    "[Version]", "FormatVersion",
+};
+enum { KW_USERS, KW_OPTIONS, KW_DAYS, KW_ATTEMPTS, KW_GRACE, KW_ARA, KW_ZF, KW_VERSION, KW_FORMAT };
+
+const char* const kOptionKeywords[USER_OPTION_KEYWORD_COUNT] = {
+    "/di", "/do", "/rt", "/sh", "/pw", "/fd", "/rd", "/cf", "/ex", "/zf", "/nbp", "/ppw", "/db", "/max", "/ip",
+    "/pwd", "/fail",
+};
+enum {
+    OPT_DI, OPT_DO, OPT_RT, OPT_SH, OPT_PW, OPT_FD, OPT_RD, OPT_CF, OPT_EX, OPT_ZF, OPT_NBP, OPT_PPW, OPT_DB,
+    OPT_MAX, OPT_IP, OPT_PWD, OPT_FAIL,
+};
+
+// Flag bit of each option without a value (0 for the options with a value).
+constexpr u32 kOptionFlag[USER_OPTION_KEYWORD_COUNT] = {
+    USER_FLAG_DIAL_IN, USER_FLAG_DIAL_OUT, USER_FLAG_LAN_TO_LAN, USER_FLAG_SHELL, USER_FLAG_CHANGE_PW,
+    USER_FLAG_NO_DIAL_BACK, USER_FLAG_ROAMING, USER_FLAG_CF, USER_FLAG_EX, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
+const char* const kSectionHeaders[6] = {
+    "[Version]", "[Users]", "[UserOptions]", "[UserNBPFilters]", "[UserZoneFilters]", "[UserZoneNames]",
+};
+constexpr u16 kSectionIds[6] = {
+    USER_SECTION_VERSION, USER_SECTION_USERS, USER_SECTION_OPTIONS, USER_SECTION_NBP_FILTERS,
+    USER_SECTION_ZONE_FILTERS, USER_SECTION_ZONE_NAMES,
+};
+
+void CopyCut(char* out, const char* in, std::size_t max)
+{
+    std::size_t n = std::strlen(in);
+    if (n > max) {
+        n = max;
+    }
+    std::memcpy(out, in, n);
+    out[n] = 0;
+}
+
+u32 LeadingDecimal(const char* p)
+{
+    u32 v = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10u + static_cast<u32>(*p++ - '0');
+    }
+    return v;
+}
+
+// A signed 16-bit decimal number (a sign and leading digits), widened to 32 bits.
+u32 LeadingSigned16(const char* p)
+{
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p++ == '-';
+    }
+    u32 v = LeadingDecimal(p);
+    auto s = static_cast<i16>(static_cast<u16>(negative ? 0u - v : v));
+    return static_cast<u32>(static_cast<i32>(s));
+}
+
+// Finds the end of the next option piece of a user line: the next '/' outside double quotes
+// (quoting mode), the end otherwise. Escapes are passed over, not decoded, so that the value
+// is decoded exactly once.
+std::size_t PieceEnd(bool quoting, const char* text, std::size_t from, std::size_t length)
+{
+    if (!quoting) {
+        const void* slash = std::memchr(text + from, '/', length - from);
+        return slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - text) : length;
+    }
+    // options is NUL-terminated at length, so the scan can use strcspn.
+    bool inQuotes = false;
+    std::size_t i = from;
+    while (i < length) {
+        i += std::strcspn(text + i, "/\"\\");
+        if (i >= length) {
+            break;
+        }
+        char c = text[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes) {
+            return i;
+        }
+        ++i;
+    }
+    return length;
+}
+
+// The option a word selects: with a value, the first that the word abbreviates; without one,
+// the one it equals. -1 for none.
+int MatchOption(const char* word, std::size_t wordLength, bool hasValue)
+{
+    static const u8 kLength[USER_OPTION_KEYWORD_COUNT] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 3, 4, 3, 4, 5};
+    char lower[8];
+    if (wordLength > sizeof lower) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < wordLength; ++i) {
+        char c = word[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (wordLength == 1) {
+        return hasValue ? OPT_DI : -1; // "/" abbreviates every option: the first one
+    }
+    if (lower[1] < 'a' || lower[1] > 'z') {
+        return -1;
+    }
+    // Options by the letter after the '/', in table order.
+    static const signed char kByLetter[26][4] = {
+        {-1},                        // a
+        {-1},                        // b
+        {OPT_CF, -1},                // c
+        {OPT_DI, OPT_DO, OPT_DB, -1},// d
+        {OPT_EX, -1},                // e
+        {OPT_FD, OPT_FAIL, -1},      // f
+        {-1}, {-1},                  // g h
+        {OPT_IP, -1},                // i
+        {-1}, {-1}, {-1},            // j k l
+        {OPT_MAX, -1},               // m
+        {OPT_NBP, -1},               // n
+        {-1},                        // o
+        {OPT_PW, OPT_PPW, OPT_PWD, -1}, // p
+        {-1},                        // q
+        {OPT_RT, OPT_RD, -1},        // r
+        {OPT_SH, -1},                // s
+        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // t u v w x y
+        {OPT_ZF, -1},                // z
+    };
+    for (const signed char* k = kByLetter[lower[1] - 'a']; *k >= 0; ++k) {
+        std::size_t ol = kLength[*k];
+        if (wordLength > ol || (!hasValue && wordLength != ol)) {
+            continue;
+        }
+        const char* option = kOptionKeywords[*k];
+        std::size_t i = 2;
+        while (i < wordLength && option[i] == lower[i]) {
+            ++i;
+        }
+        if (i == wordLength) {
+            return *k;
+        }
+    }
+    return -1;
+}
+
+// Appends text to out within capacity (NUL included).
+bool Put(char* out, u16 capacity, std::size_t& used, const char* text)
+{
+    std::size_t n = std::strlen(text);
+    if (used + n + 1 > capacity) {
+        return false;
+    }
+    std::memcpy(out + used, text, n + 1);
+    used += n;
+    return true;
+}
+
+// An option value: in quoting mode quoted with '/' as separator where needed, so that
+// neither a '/' nor a line break can change the line; plain mode refuses such values.
+// 0 written, USER_FORMAT_NO_ROOM, or USER_FORMAT_UNWRITABLE.
+int PutValue(const TEXT_TRANSFER& tx, char* out, u16 capacity, std::size_t& used, const char* value)
+{
+    if (!tx.quoting) {
+        if (std::strpbrk(value, "/\r\n")) {
+            return USER_FORMAT_UNWRITABLE;
+        }
+        return Put(out, capacity, used, value) ? USER_FORMAT_OK : USER_FORMAT_NO_ROOM;
+    }
+    char quoted[CfgQuotedSize(64)];
+    int r = CfgQuoteValue(true, value, '/', quoted, sizeof quoted);
+    if (r < 0) {
+        return USER_FORMAT_UNWRITABLE;
+    }
+    return Put(out, capacity, used, r ? quoted : value) ? USER_FORMAT_OK : USER_FORMAT_NO_ROOM;
+}
+
+// Decimal text of v (with a leading '-' when negative is set) into out; returns out.
+char* Decimal(u32 v, char* out, bool negative = false)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    char* o = out;
+    if (negative) {
+        *o++ = '-';
+    }
+    while (n) {
+        *o++ = digits[--n];
+    }
+    *o = 0;
+    return out;
+}
+
+bool AllZero(const u8* p, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The password in the scrambled text form: 0 with text (empty: no password), or
+// USER_FORMAT_UNWRITABLE when it cannot be given in that form.
+int PasswordText(const USER_ENTRY* user, char* text)
+{
+    text[0] = 0;
+    u8 stored[sizeof user->password];
+    std::memcpy(stored, user->password, sizeof stored);
+    if (AllZero(stored, sizeof stored)) {
+        return USER_FORMAT_OK;
+    }
+    u16 form = user->passwordEncoding;
+    if (form == USER_PW_VERSION_3) {
+        std::memcpy(text, stored, 27);
+        text[27] = 0;
+        return USER_FORMAT_OK;
+    }
+    char plain[32] = {};
+    if (form == USER_PW_PLAIN) {
+        std::size_t length = strnlen(reinterpret_cast<const char*>(stored), sizeof stored);
+        if (length == 0 && AllZero(stored, 16)) {
+            return USER_FORMAT_OK;
+        }
+        if (length > 16) {
+            return USER_FORMAT_UNWRITABLE; // the scrambled forms hold 16 characters
+        }
+    } else if (form == USER_PW_VERSION_2) {
+        PasswordToPlain(form, stored, plain, 16);
+        if (plain[0] == 0) {
+            return USER_FORMAT_OK;
+        }
+    } else {
+        return USER_FORMAT_UNWRITABLE; // a digest, or no known form
+    }
+    u8 out[32] = {};
+    if (PasswordConvert(form, USER_PW_VERSION_3, stored, out) == 0) {
+        return USER_FORMAT_UNWRITABLE;
+    }
+    std::memcpy(text, out, 27);
+    text[27] = 0;
+    return USER_FORMAT_OK;
+}
+
+} // namespace
+
+const char* UserKeyword(u16 index) { return index < USER_KEYWORD_COUNT ? kUserKeywords[index] : nullptr; }
+
+const char* UserOptionKeyword(u16 index)
+{
+    return index < USER_OPTION_KEYWORD_COUNT ? kOptionKeywords[index] : nullptr;
+}
+
+u16 UserSectionId(const char* header)
+{
+    for (int k = 0; k < 6; ++k) {
+        if (header && strcasecmp(header, kSectionHeaders[k]) == 0) {
+            return kSectionIds[k];
+        }
+    }
+    return 0;
+}
+
+void UserResetRecord(USER_LIST_RECORD* record, u16 kind)
+{
+    record->formatVersion = kind;
+    record->kept.clear();
+}
+
+u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* options, USER_ENTRY** block,
+                   u16* capacity)
+{
+    if (!options || !*options) {
+        return ML_ERR_INVALID_DATA;
+    }
+    USER_ENTRY* u = *block;
+    std::memset(u, 0, USER_ENTRY_FIXED_SIZE);
+    u->formatVersion = tx.documentKind;
+    u->passwordEncoding = USER_PW_PLAIN;
+    u->flags = USER_FLAG_NO_DIAL_BACK;
+    // The key has been decoded by the line reader already: copied as it is.
+    CopyCut(u->name, name ? name : "", sizeof u->name - 1);
+
+    std::size_t length = std::strlen(options);
+    std::size_t position = 0;
+    while (position < length) {
+        std::size_t end = PieceEnd(tx.quoting, options, position, length);
+        const char* piece = options + position;
+        std::size_t pieceLength = end - position;
+        position = end + 1;
+        if (pieceLength == 0) {
+            continue;
+        }
+        // The word: "/" and the piece up to its first '='.
+        const char* eq = static_cast<const char*>(std::memchr(piece, '=', pieceLength));
+        std::size_t wordLength = eq ? static_cast<std::size_t>(eq - piece) : pieceLength;
+        if (wordLength > 16) {
+            continue; // longer than any option word
+        }
+        char word[20];
+        word[0] = '/';
+        std::memcpy(word + 1, piece, wordLength);
+        word[wordLength + 1] = 0;
+        int option = MatchOption(word, wordLength + 1, eq != nullptr);
+        if (option < 0) {
+            continue;
+        }
+        if (kOptionFlag[option]) {
+            if (option == OPT_FD) {
+                u->flags &= ~USER_FLAG_NO_DIAL_BACK;
+            } else {
+                u->flags |= kOptionFlag[option];
+            }
+            continue;
+        }
+        const char* raw = eq ? eq + 1 : piece + pieceLength;
+        u32 rawLength = static_cast<u32>(piece + pieceLength - raw);
+        char value[256];
+        u32 valueSize = 255;
+        CfgTokenize(tx.quoting, raw, rawLength, 0, value, &valueSize);
+        switch (option) {
+        case OPT_ZF: {
+            u16 number = 0;
+            if (CfgExpectWord(value, kUserKeywords[KW_ZF], &number) != 0) {
+                return ML_ERR_INVALID_DATA;
+            }
+            u->zoneFilterIndex = number;
+            break;
+        }
+        case OPT_NBP: {
+            u32 at = 0;
+            while (at < rawLength) {
+                char number[32];
+                u32 n = 31;
+                at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
+                if (u->deviceFilterCount >= *capacity) {
+                    std::size_t bytes = UserEntrySize(static_cast<std::size_t>(*capacity) + 10);
+                    if (bytes > 0xFFFF) {
+                        return ML_ERR_INVALID_DATA;
+                    }
+                    void* grown = u;
+                    if (MLRealloc(&grown, static_cast<u16>(bytes)) != 0) {
+                        return ML_ERR_INVALID_DATA;
+                    }
+                    u = *block = static_cast<USER_ENTRY*>(grown);
+                    *capacity = static_cast<u16>(*capacity + 10);
+                }
+                u16 index = static_cast<u16>(LeadingDecimal(number));
+                std::memcpy(reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE + 2u * u->deviceFilterCount, &index, 2);
+                ++u->deviceFilterCount;
+            }
+            break;
+        }
+        case OPT_PPW:
+            std::memset(u->password, 0, sizeof u->password);
+            CopyCut(reinterpret_cast<char*>(u->password), value, 27);
+            break;
+        case OPT_PWD:
+            u->passwordEncoding = USER_PW_VERSION_3;
+            std::memset(u->password, 0, sizeof u->password);
+            CopyCut(reinterpret_cast<char*>(u->password), value, 27);
+            break;
+        case OPT_DB:
+            CopyCut(u->dialBackNumber, value, 64);
+            break;
+        case OPT_MAX:
+            u->maxConnectMinutes = LeadingSigned16(value);
+            break;
+        case OPT_IP: {
+            char ip[17];
+            CopyCut(ip, value, 16);
+            CfgParseIpAddress(ip, u->ipAddress);
+            break;
+        }
+        case OPT_FAIL:
+            u->failedLogins = static_cast<u16>(LeadingDecimal(value));
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+int UserEntryFormat(const TEXT_TRANSFER& tx, const USER_ENTRY* user, char* name, char* options, u16 capacity)
+{
+    char n[sizeof user->name];
+    std::memcpy(n, user->name, sizeof n);
+    n[sizeof n - 1] = 0;
+    int q = CfgQuoteKey(tx.quoting, n, name, CfgQuotedSize(32));
+    if (q < 0) {
+        return USER_FORMAT_UNWRITABLE;
+    }
+    if (q == 0) {
+        std::strcpy(name, n);
+    }
+    std::size_t used = 0;
+    if (capacity == 0) {
+        return USER_FORMAT_NO_ROOM;
+    }
+    options[0] = 0;
+    char text[64];
+    int r = PasswordText(user, text);
+    if (r != USER_FORMAT_OK) {
+        return r;
+    }
+    auto option = [&](const char* word, const char* value) -> int {
+        if (!Put(options, capacity, used, word)) {
+            return USER_FORMAT_NO_ROOM;
+        }
+        if (!value) {
+            return USER_FORMAT_OK;
+        }
+        if (!Put(options, capacity, used, "=")) {
+            return USER_FORMAT_NO_ROOM;
+        }
+        return PutValue(tx, options, capacity, used, value);
+    };
+#define KTW_OPTION(word, value)                                                                                      \
+    do {                                                                                                             \
+        int rc_ = option(word, value);                                                                               \
+        if (rc_ != USER_FORMAT_OK) {                                                                                 \
+            return rc_;                                                                                              \
+        }                                                                                                            \
+    } while (0)
+    if (text[0]) {
+        KTW_OPTION(kOptionKeywords[OPT_PWD], text);
+    }
+    u32 flags = user->flags;
+    if (flags & USER_FLAG_DIAL_IN) KTW_OPTION(kOptionKeywords[OPT_DI], nullptr);
+    if (flags & USER_FLAG_DIAL_OUT) KTW_OPTION(kOptionKeywords[OPT_DO], nullptr);
+    if (flags & USER_FLAG_LAN_TO_LAN) KTW_OPTION(kOptionKeywords[OPT_RT], nullptr);
+    if (!(flags & USER_FLAG_NO_DIAL_BACK)) KTW_OPTION(kOptionKeywords[OPT_FD], nullptr);
+    if (flags & USER_FLAG_ROAMING) KTW_OPTION(kOptionKeywords[OPT_RD], nullptr);
+    if (flags & USER_FLAG_CHANGE_PW) KTW_OPTION(kOptionKeywords[OPT_PW], nullptr);
+    if (flags & USER_FLAG_SHELL) KTW_OPTION(kOptionKeywords[OPT_SH], nullptr);
+    if (flags & USER_FLAG_CF) KTW_OPTION(kOptionKeywords[OPT_CF], nullptr);
+    if (flags & USER_FLAG_EX) KTW_OPTION(kOptionKeywords[OPT_EX], nullptr);
+    char db[sizeof user->dialBackNumber];
+    std::memcpy(db, user->dialBackNumber, sizeof db);
+    db[sizeof db - 1] = 0;
+    if (db[0]) KTW_OPTION(kOptionKeywords[OPT_DB], db);
+    char number[40];
+    if (user->maxConnectMinutes > 0) {
+        auto limit = static_cast<i16>(user->maxConnectMinutes & 0xFFFF);
+        Decimal(static_cast<u32>(limit < 0 ? -limit : limit), number, limit < 0);
+        KTW_OPTION(kOptionKeywords[OPT_MAX], number);
+    }
+    u8 ip[4];
+    std::memcpy(ip, user->ipAddress, 4);
+    if (!AllZero(ip, 4)) {
+        CfgFormatIpAddress(ip, number);
+        KTW_OPTION(kOptionKeywords[OPT_IP], number);
+    }
+    if (tx.documentKind >= TEXT_KIND_USERS_4) {
+        u16 count = user->deviceFilterCount;
+        if (count) {
+            KTW_OPTION(kOptionKeywords[OPT_NBP], "");
+            for (u16 k = 0; k < count; ++k) {
+                u16 index;
+                std::memcpy(&index, reinterpret_cast<const u8*>(user) + USER_ENTRY_FIXED_SIZE + 2u * k, 2);
+                if (k) {
+                    number[0] = '+';
+                }
+                Decimal(index, number + (k ? 1 : 0));
+                if (!Put(options, capacity, used, number)) {
+                    return USER_FORMAT_NO_ROOM;
+                }
+            }
+        }
+        if (user->zoneFilterIndex) {
+            number[0] = 'z';
+            number[1] = 'f';
+            Decimal(user->zoneFilterIndex, number + 2);
+            KTW_OPTION(kOptionKeywords[OPT_ZF], number);
+        }
+        if (user->failedLogins) {
+            Decimal(user->failedLogins, number);
+            KTW_OPTION(kOptionKeywords[OPT_FAIL], number);
+        }
+    }
+    // A user without any option would be refused by every reader: "/max=0" says "no limit",
+    // which is what the empty option text meant.
+    if (used == 0) {
+        KTW_OPTION(kOptionKeywords[OPT_MAX], "0");
+    }
+#undef KTW_OPTION
+    return USER_FORMAT_OK;
+}
+
+// ---------------------------------------------------------------------------------------
+// Readers
+
+u32 UserReadUser(TEXT_TRANSFER& tx, const char* key, const char* value)
+{
+    u16 capacity = 10;
+    auto* block = static_cast<USER_ENTRY*>(MLAllocFixed(static_cast<u16>(UserEntrySize(capacity))));
+    if (!block) {
+        return ML_ERR_NO_MEMORY;
+    }
+    u32 result = UserEntryParse(tx, key, value, &block, &capacity);
+    if (result == 0 && tx.itemCallback) {
+        VARIABLE_CONFIG_ITEM item{};
+        item.version = tx.documentKind;
+        item.dataTag = TAG_USER;
+        item.record = block;
+        result = tx.itemCallback(0, &item);
+    }
+    MLFree(block);
+    return result;
+}
+
+void UserReadOptions(TEXT_TRANSFER& tx, USER_LIST_RECORD* record, const char* key, const char* value,
+                     const char* header)
+{
+    if (CfgKeyEqual(key, kUserKeywords[KW_DAYS]) == 0) {
+        record->daysPWExpire = CfgParseNumber16(value);
+    } else if (CfgKeyEqual(key, kUserKeywords[KW_ATTEMPTS]) == 0) {
+        record->pwAttempts = CfgParseNumber16(value);
+    } else if (CfgKeyEqual(key, kUserKeywords[KW_GRACE]) == 0) {
+        record->graceLogins = CfgParseNumber16(value);
+    } else if (CfgKeyEqual(key, kUserKeywords[KW_ARA]) == 0) {
+        // The writer quotes a delimiter that the line rules would swallow ('|', a blank).
+        char text[8];
+        CfgCopyValue(tx.quoting, value, text, 1);
+        record->araRoamingDelimiter = text[0];
+    } else {
+        CfgKeepUnknown(tx, record->kept, header, key, value);
+    }
+}
+
+void UserReadVersion(TEXT_TRANSFER& tx, USER_LIST_RECORD* record, const char* key, const char* value,
+                     const char* header)
+{
+    if (CfgKeyEqual(key, kUserKeywords[KW_FORMAT]) == 0) {
+        record->formatVersion = CfgParseNumber16(value);
+    } else {
+        CfgKeepUnknown(tx, record->kept, header, key, value);
+    }
+}
+
+u32 UserDispatchKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, const char* value, const char* header)
+{
+    auto* record = static_cast<USER_LIST_RECORD*>(r);
+    switch (section) {
+    case USER_SECTION_USERS:
+        return UserReadUser(tx, key, value);
+    case USER_SECTION_OPTIONS:
+        UserReadOptions(tx, record, key, value, header);
+        return 0;
+    case USER_SECTION_VERSION:
+        UserReadVersion(tx, record, key, value, header);
+        return 0;
+    case USER_SECTION_NBP_FILTERS:
+        return CfgReadNbpFilters(tx, key, value, header);
+    case USER_SECTION_ZONE_FILTERS:
+        return CfgReadZoneFilters(tx, key, value, header);
+    case USER_SECTION_ZONE_NAMES:
+        return CfgReadZoneNames(tx, key, value, header);
+    default:
+        return 0;
+    }
+}
+
+u32 UserTextParse(TEXT_TRANSFER& tx, USER_LIST_RECORD* record)
+{
+    if (!record) {
+        return ML_ERR_NO_BUFFER;
+    }
+    UserResetRecord(record, tx.documentKind);
+    TEXT_DOCUMENT_READER reader;
+    reader.record = record;
+    reader.kept = &record->kept;
+    reader.sectionId = UserSectionId;
+    reader.dispatchKey = UserDispatchKey;
+    reader.initialSection = tx.documentKind == TEXT_KIND_USERS_3 ? USER_SECTION_USERS : 0;
+    reader.continueOnInvalid = true;
+    return TextParseDocument(tx, reader);
+}
+
+// ---------------------------------------------------------------------------------------
+// Writers
+
+u32 UserWriteVersion(TEXT_TRANSFER& tx)
+{
+    char number[8];
+    std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(tx.documentKind));
+    return CfgWriteLine(tx, kUserKeywords[KW_FORMAT], number, kUserKeywords[KW_VERSION], TEXT_OBJECT_USER_LIST);
+}
+
+u32 UserWriteOptions(TEXT_TRANSFER& tx, const USER_LIST_RECORD* current, const USER_LIST_RECORD* baseline)
+{
+    const char* header = kUserKeywords[KW_OPTIONS];
+    if (!baseline || baseline->pwAttempts != current->pwAttempts) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(current->pwAttempts));
+        u32 r = CfgWriteLine(tx, kUserKeywords[KW_ATTEMPTS], number, header, TEXT_OBJECT_USER_LIST);
+        if (r != 0) {
+            return r;
+        }
+        header = nullptr;
+    }
+    if (!baseline || baseline->araRoamingDelimiter != current->araRoamingDelimiter) {
+        char one[2] = {current->araRoamingDelimiter, 0};
+        char quoted[CfgQuotedSize(1)];
+        int q = CfgQuoteValue(tx.quoting, one, 0, quoted, sizeof quoted);
+        return CfgWriteLine(tx, kUserKeywords[KW_ARA], q > 0 ? quoted : one, header, TEXT_OBJECT_USER_LIST);
+    }
+    return 0;
+}
+
+u32 UserWriteUsers(TEXT_TRANSFER& tx)
+{
+    if (!tx.itemCallback) {
+        return 0;
+    }
+    u16 capacity = 256;
+    auto* options = static_cast<char*>(MLAllocFixed(capacity));
+    if (!options) {
+        return ML_ERR_NO_MEMORY;
+    }
+    char name[CfgQuotedSize(32)];
+    const char* header = kUserKeywords[KW_USERS];
+    u32 result = 0;
+    while (result == 0) {
+        VARIABLE_CONFIG_ITEM item{};
+        item.dataTag = TAG_USER;
+        u32 answer = tx.itemCallback(0, &item);
+        if (answer != 0) {
+            result = answer == ML_END_OF_LIST ? 0 : answer;
+            break;
+        }
+        if (!tx.ToFile() && item.first) {
+            result = item.version == TEXT_KIND_USERS_3 ? TextSinkDeleteObject(tx, "Users")
+                                                       : TextSinkDeleteSection(tx, "Users");
+            if (result != 0) {
+                break;
+            }
+        }
+        if (!item.record) {
+            continue;
+        }
+        int f;
+        while ((f = UserEntryFormat(tx, static_cast<const USER_ENTRY*>(item.record), name, options, capacity)) ==
+               USER_FORMAT_NO_ROOM) {
+            if (capacity > 0xFFFF - 256) {
+                f = USER_FORMAT_UNWRITABLE;
+                break;
+            }
+            auto* grown = static_cast<char*>(MLAllocFixed(static_cast<u16>(capacity + 256)));
+            if (!grown) {
+                MLFree(options);
+                return ML_ERR_NO_MEMORY;
+            }
+            MLFree(options);
+            options = grown;
+            capacity = static_cast<u16>(capacity + 256);
+        }
+        if (f != USER_FORMAT_OK) {
+            result = ML_ERR_INVALID_DATA;
+            break;
+        }
+        result = CfgWriteLine(tx, name, options, header, TEXT_OBJECT_USER_LIST);
+        header = nullptr;
+    }
+    MLFree(options);
+    return result;
+}
+
+u32 UserTextWrite(TEXT_TRANSFER& tx, const USER_LIST_RECORD* current, const USER_LIST_RECORD* baseline)
+{
+    if (!current) {
+        return ML_ERR_NO_BUFFER;
+    }
+    tx.fill = 0;
+    u32 r = 0;
+    if (tx.ToFile()) {
+        r = UserWriteVersion(tx);
+    }
+    if (r == 0 && tx.documentKind == TEXT_KIND_USERS_4) {
+        r = CfgWriteZoneNames(tx, TAG_USER_ZONE_NAME);
+        if (r == 0) {
+            r = CfgWriteZoneFilters(tx, TAG_USER_ZONE_FILTER);
+        }
+        if (r == 0) {
+            r = CfgWriteNbpFilters(tx, TAG_USER_NBP_FILTER);
+        }
+        if (r == 0) {
+            r = UserWriteOptions(tx, current, baseline);
+        }
+    }
+    if (r == 0) {
+        r = UserWriteUsers(tx);
+    }
+    if (r == 0) {
+        r = CfgFlushChunk(tx, TEXT_OBJECT_USER_LIST);
+    }
+    return r;
+}

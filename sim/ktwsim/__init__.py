@@ -1,0 +1,1 @@
+"""Router simulator: IPX stations that answer as the managed routers do."""

@@ -1,0 +1,70 @@
+// libFuzzer target: the user-list reader over any bytes, in each document kind, and the
+// writer over whatever it read. The first byte chooses the kind.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "msglib/mlmem.h"
+#include "msglib/userdoc.h"
+
+namespace {
+
+std::vector<std::vector<u8>> g_users;
+std::size_t g_next = 0;
+
+u32 Collect(u32, void* p)
+{
+    auto* item = static_cast<VARIABLE_CONFIG_ITEM*>(p);
+    if (item->record) {
+        if (item->dataTag == 8 && g_users.size() < 64) {
+            const auto* u = static_cast<const u8*>(item->record);
+            u16 count;
+            std::memcpy(&count, u + 146, 2);
+            g_users.emplace_back(u, u + UserEntrySize(count));
+        }
+        return 0;
+    }
+    if (item->dataTag != 8 || g_next >= g_users.size()) {
+        return ML_END_OF_LIST;
+    }
+    item->record = g_users[g_next++].data();
+    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1) {
+        return 0;
+    }
+    u16 kind = static_cast<u16>(1 + data[0] % 4);
+    g_users.clear();
+    g_next = 0;
+
+    ML_TASK task{};
+    task.variant = kind;
+    task.itemCallback = Collect;
+    if (StreamBufferLoad(&task, data + 1, static_cast<u32>(size - 1)) != 0) {
+        return 0;
+    }
+    USER_LIST_RECORD record;
+    TEXT_TRANSFER tx;
+    TextSinkBegin(tx, &task, nullptr, TextKindQuoting(kind));
+    UserTextParse(tx, &record);
+    TextSinkEnd(tx);
+
+    // Write back what was read, to memory, in chunks.
+    std::vector<u8> chunk(512);
+    task.request = chunk.data();
+    task.chunkSize = static_cast<u16>(chunk.size());
+    MemoryTextSink sink(kind != 3);
+    TextSinkBegin(tx, &task, &sink, TextKindQuoting(kind));
+    if (UserTextWrite(tx, &record, nullptr) == 0) {
+        CfgWriteKept(tx, record.kept, TEXT_OBJECT_USER_LIST);
+    }
+    TextSinkEnd(tx);
+    MLFreeHuge(task.stream);
+    return 0;
+}
