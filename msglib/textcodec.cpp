@@ -8,6 +8,7 @@
 #include <new>
 
 #include "msglib/mlmem.h"
+#include "msglib/textscan.h"
 
 namespace {
 
@@ -253,6 +254,17 @@ struct LineClasses {
 };
 constexpr LineClasses kLineClass;
 
+// End of the run of ordinary bytes of t[0..length) that starts at i: the first byte of a
+// class other than 0, in plain mode the first that ends a line.
+u32 RunEnd(bool quoting, const u8* t, u32 i, u32 length)
+{
+    const char* from = reinterpret_cast<const char*>(t) + i;
+    const char* end = reinterpret_cast<const char*>(t) + length;
+    const char* stop = quoting ? TextFindAny<'\r', '\0', ' ', '\t', '"', '\\', '|'>(from, end)
+                               : TextFindAny<'\r', '\0'>(from, end);
+    return static_cast<u32>(stop - reinterpret_cast<const char*>(t));
+}
+
 } // namespace
 
 u16 CfgNextLine(bool quoting, const u8* t, u32 length, u32* consumed, char* buffer, u32* size)
@@ -269,11 +281,9 @@ u16 CfgNextLine(bool quoting, const u8* t, u32 length, u32* consumed, char* buff
         u32 pipeOut = 0xFFFFFFFFu;
         bool escaped = false;
         while (i < length) {
-            // A run of ordinary bytes is copied in one piece.
-            u32 run = i;
-            while (run < length && kLineClass.c[t[run]] == 0) {
-                ++run;
-            }
+            // A run of ordinary bytes is copied in one piece. In plain mode only the bytes
+            // that end a line break a run; the others are copied the same either way.
+            u32 run = RunEnd(quoting, t, i, length);
             if (run > i) {
                 u32 n = run - i;
                 if (buffer) {

@@ -8,6 +8,7 @@
 
 #include "msglib/mlmem.h"
 #include "msglib/password.h"
+#include "msglib/textscan.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const char* const kUserKeywords[USER_KEYWORD_COUNT] = {
 };
 enum { KW_USERS, KW_OPTIONS, KW_DAYS, KW_ATTEMPTS, KW_GRACE, KW_ARA, KW_ZF, KW_VERSION, KW_FORMAT };
 
-const char* const kOptionKeywords[USER_OPTION_KEYWORD_COUNT] = {
+constexpr const char* kOptionKeywords[USER_OPTION_KEYWORD_COUNT] = {
     "/di", "/do", "/rt", "/sh", "/pw", "/fd", "/rd", "/cf", "/ex", "/zf", "/nbp", "/ppw", "/db", "/max", "/ip",
     "/pwd", "/fail",
 };
@@ -40,9 +41,9 @@ constexpr u16 kSectionIds[6] = {
     USER_SECTION_ZONE_FILTERS, USER_SECTION_ZONE_NAMES,
 };
 
-void CopyCut(char* out, const char* in, std::size_t max)
+// Copies the n characters of in, cut to max, and a NUL.
+void CopyCut(char* out, const char* in, std::size_t n, std::size_t max)
 {
-    std::size_t n = std::strlen(in);
     if (n > max) {
         n = max;
     }
@@ -71,94 +72,212 @@ u32 LeadingSigned16(const char* p)
     return static_cast<u32>(static_cast<i32>(s));
 }
 
-// Finds the end of the next option piece of a user line: the next '/' outside double quotes
-// (quoting mode), the end otherwise. Escapes are passed over, not decoded, so that the value
-// is decoded exactly once.
-std::size_t PieceEnd(bool quoting, const char* text, std::size_t from, std::size_t length)
+// Letters packed into a number, the first in the low byte.
+constexpr u32 PackLetters(const char* letters, u32 n)
 {
-    if (!quoting) {
-        const void* slash = std::memchr(text + from, '/', length - from);
-        return slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - text) : length;
+    u32 packed = 0;
+    for (u32 i = 0; i < n; ++i) {
+        packed |= static_cast<u32>(static_cast<u8>(letters[i])) << (8 * i);
     }
-    // options is NUL-terminated at length, so the scan can use strcspn.
-    bool inQuotes = false;
-    std::size_t i = from;
-    while (i < length) {
-        i += std::strcspn(text + i, "/\"\\");
-        if (i >= length) {
-            break;
-        }
-        char c = text[i];
-        if (c == '\\') {
-            i += 2;
-            continue;
-        }
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (!inQuotes) {
-            return i;
-        }
-        ++i;
-    }
-    return length;
+    return packed;
 }
 
-// The option a word selects: with a value, the first that the word abbreviates; without one,
-// the one it equals. -1 for none.
+// The option words without their '/': packed letters and length.
+struct OptionWords {
+    u32 letters[USER_OPTION_KEYWORD_COUNT] = {};
+    u32 length[USER_OPTION_KEYWORD_COUNT] = {};
+    constexpr OptionWords()
+    {
+        for (std::size_t k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
+            const char* w = kOptionKeywords[k] + 1;
+            u32 n = 0;
+            while (w[n]) {
+                ++n;
+            }
+            letters[k] = PackLetters(w, n);
+            length[k] = n;
+        }
+    }
+};
+constexpr OptionWords kOptionWords;
+static_assert(kOptionWords.length[OPT_FAIL] == 4); // the longest option word
+
+// The options by their first letter, in table order.
+constexpr signed char kOptionsByLetter[26][4] = {
+    {-1},                           // a
+    {-1},                           // b
+    {OPT_CF, -1},                   // c
+    {OPT_DI, OPT_DO, OPT_DB, -1},   // d
+    {OPT_EX, -1},                   // e
+    {OPT_FD, OPT_FAIL, -1},         // f
+    {-1}, {-1},                     // g h
+    {OPT_IP, -1},                   // i
+    {-1}, {-1}, {-1},               // j k l
+    {OPT_MAX, -1},                  // m
+    {OPT_NBP, -1},                  // n
+    {-1},                           // o
+    {OPT_PW, OPT_PPW, OPT_PWD, -1}, // p
+    {-1},                           // q
+    {OPT_RT, OPT_RD, -1},           // r
+    {OPT_SH, -1},                   // s
+    {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // t u v w x y
+    {OPT_ZF, -1},                   // z
+};
+
+// The option a word selects (the text of a piece before its first '=', without the '/'):
+// with a value, the first option that "/word" abbreviates; without one, the one it equals.
+// Letters match without regard to case. -1 for none.
 int MatchOption(const char* word, std::size_t wordLength, bool hasValue)
 {
-    static const u8 kLength[USER_OPTION_KEYWORD_COUNT] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 3, 4, 3, 4, 5};
-    char lower[8];
-    if (wordLength > sizeof lower) {
-        return -1;
-    }
-    for (std::size_t i = 0; i < wordLength; ++i) {
-        char c = word[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    if (wordLength == 1) {
+    if (wordLength == 0) {
         return hasValue ? OPT_DI : -1; // "/" abbreviates every option: the first one
     }
-    if (lower[1] < 'a' || lower[1] > 'z') {
+    if (wordLength > 4) {
+        return -1; // longer than any option word
+    }
+    u32 n = static_cast<u32>(wordLength);
+    // Setting bit 5 makes capitals small and turns no other byte into a small letter.
+    u32 folded = PackLetters(word, n) | (0x20202020u >> (8 * (4 - n)));
+    u8 first = static_cast<u8>(folded);
+    if (first < 'a' || first > 'z') {
         return -1;
     }
-    // Options by the letter after the '/', in table order.
-    static const signed char kByLetter[26][4] = {
-        {-1},                        // a
-        {-1},                        // b
-        {OPT_CF, -1},                // c
-        {OPT_DI, OPT_DO, OPT_DB, -1},// d
-        {OPT_EX, -1},                // e
-        {OPT_FD, OPT_FAIL, -1},      // f
-        {-1}, {-1},                  // g h
-        {OPT_IP, -1},                // i
-        {-1}, {-1}, {-1},            // j k l
-        {OPT_MAX, -1},               // m
-        {OPT_NBP, -1},               // n
-        {-1},                        // o
-        {OPT_PW, OPT_PPW, OPT_PWD, -1}, // p
-        {-1},                        // q
-        {OPT_RT, OPT_RD, -1},        // r
-        {OPT_SH, -1},                // s
-        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // t u v w x y
-        {OPT_ZF, -1},                // z
-    };
-    for (const signed char* k = kByLetter[lower[1] - 'a']; *k >= 0; ++k) {
-        std::size_t ol = kLength[*k];
-        if (wordLength > ol || (!hasValue && wordLength != ol)) {
-            continue;
-        }
-        const char* option = kOptionKeywords[*k];
-        std::size_t i = 2;
-        while (i < wordLength && option[i] == lower[i]) {
-            ++i;
-        }
-        if (i == wordLength) {
+    u32 mask = 0xFFFFFFFFu >> (8 * (4 - n));
+    for (const signed char* k = kOptionsByLetter[first - 'a']; *k >= 0; ++k) {
+        u32 length = kOptionWords.length[*k];
+        if ((kOptionWords.letters[*k] & mask) == folded && (hasValue ? length >= n : length == n)) {
             return *k;
         }
     }
     return -1;
 }
+
+// Reads the option text of a user line in one pass, piece by piece. Pieces are separated by
+// '/'; in quoting mode a '/' between double quotes or behind a backslash belongs to the piece.
+// A piece is "word" or "word=value". After NextPiece the reader stands at the end of the word;
+// one of SkipPiece, TakeValue or TakeRaw then passes over the rest of the piece.
+class OptionReader {
+public:
+    OptionReader(bool quoting, const char* text, std::size_t length)
+        : quoting_(quoting), p_(text), end_(text + length)
+    {
+    }
+
+    // Moves to the next non-empty piece and reads its word: false when none is left.
+    // *option: the option the word selects, -1 for none (a word holding a double quote or a
+    // backslash names none, in either mode).
+    bool NextPiece(int* option)
+    {
+        while (p_ < end_ && *p_ == '/') {
+            ++p_;
+        }
+        if (p_ == end_) {
+            return false;
+        }
+        const char* word = p_;
+        p_ = TextFindAny<'/', '=', '"', '\\'>(p_, end_);
+        bool hasValue = p_ < end_ && *p_ == '=';
+        bool wordEnded = p_ == end_ || *p_ == '/' || hasValue;
+        *option = wordEnded ? MatchOption(word, static_cast<std::size_t>(p_ - word), hasValue) : -1;
+        return true;
+    }
+
+    // Passes over the rest of the piece; inQuotes: whether the reader stands inside quotes.
+    void SkipPiece(bool inQuotes = false)
+    {
+        if (!quoting_) {
+            const void* slash = std::memchr(p_, '/', static_cast<std::size_t>(end_ - p_));
+            p_ = slash ? static_cast<const char*>(slash) : end_;
+            return;
+        }
+        for (;;) {
+            p_ = TextFindAny<'/', '"', '\\'>(p_, end_);
+            if (p_ == end_) {
+                return;
+            }
+            char c = *p_;
+            if (c == '\\') {
+                p_ = end_ - p_ > 2 ? p_ + 2 : end_; // the escaped character belongs to the piece
+                continue;
+            }
+            if (c == '"') {
+                inQuotes = !inQuotes;
+            } else if (!inQuotes) {
+                return; // the '/' that ends the piece
+            }
+            ++p_;
+        }
+    }
+
+    // The value of the piece decoded as the field reader decodes a field without separator
+    // (quoting mode: double quotes removed, escapes decoded; at most 255 characters; a CR ends
+    // it) into value (256 bytes), cut at the first NUL. Returns its length.
+    u32 TakeValue(char* value)
+    {
+        if (p_ < end_ && *p_ == '=') {
+            ++p_;
+        }
+        u32 n = 0;
+        bool inQuotes = false;
+        for (;;) {
+            // A CR ends the value (the field reader's rule); a NUL cannot stand in the text.
+            const char* run = p_;
+            p_ = quoting_ ? TextFindAny<'/', '\r', '"', '\\'>(p_, end_) : TextFindAny<'/', '\r'>(p_, end_);
+            u32 take = static_cast<u32>(p_ - run);
+            if (take > 255 - n) {
+                take = 255 - n;
+            }
+            std::memcpy(value + n, run, take);
+            n += take;
+            if (p_ == end_) {
+                break;
+            }
+            char c = *p_;
+            if (c == '/' && !inQuotes) {
+                break;
+            }
+            if (c == '"') {
+                inQuotes = !inQuotes;
+                ++p_;
+                continue;
+            }
+            char b = c;
+            if (c == '\\') {
+                b = static_cast<char>(CfgDecodeEscape(&p_, end_));
+            } else if (c == '/') {
+                ++p_; // a '/' between quotes
+            } else {
+                b = 0; // a CR
+            }
+            if (b == 0) {
+                SkipPiece(inQuotes); // the value ends; the piece goes on
+                break;
+            }
+            if (n < 255) {
+                value[n++] = b;
+            }
+        }
+        value[n] = 0;
+        return n;
+    }
+
+    // The value of the piece as it stands in the text (empty without '='); passes over the piece.
+    void TakeRaw(const char** raw, u32* length)
+    {
+        if (p_ < end_ && *p_ == '=') {
+            ++p_;
+        }
+        const char* start = p_;
+        SkipPiece();
+        *raw = start;
+        *length = static_cast<u32>(p_ - start);
+    }
+
+private:
+    bool quoting_;
+    const char* p_;
+    const char* end_;
+};
 
 // Appends text to out within capacity (NUL included).
 bool Put(char* out, u16 capacity, std::size_t& used, const char* text)
@@ -300,30 +419,14 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
     u->passwordEncoding = USER_PW_PLAIN;
     u->flags = USER_FLAG_NO_DIAL_BACK;
     // The key has been decoded by the line reader already: copied as it is.
-    CopyCut(u->name, name ? name : "", sizeof u->name - 1);
+    name = name ? name : "";
+    CopyCut(u->name, name, strnlen(name, sizeof u->name - 1), sizeof u->name - 1);
 
-    std::size_t length = std::strlen(options);
-    std::size_t position = 0;
-    while (position < length) {
-        std::size_t end = PieceEnd(tx.quoting, options, position, length);
-        const char* piece = options + position;
-        std::size_t pieceLength = end - position;
-        position = end + 1;
-        if (pieceLength == 0) {
-            continue;
-        }
-        // The word: "/" and the piece up to its first '='.
-        const char* eq = static_cast<const char*>(std::memchr(piece, '=', pieceLength));
-        std::size_t wordLength = eq ? static_cast<std::size_t>(eq - piece) : pieceLength;
-        if (wordLength > 16) {
-            continue; // longer than any option word
-        }
-        char word[20];
-        word[0] = '/';
-        std::memcpy(word + 1, piece, wordLength);
-        word[wordLength + 1] = 0;
-        int option = MatchOption(word, wordLength + 1, eq != nullptr);
+    OptionReader reader(tx.quoting, options, std::strlen(options));
+    int option;
+    while (reader.NextPiece(&option)) {
         if (option < 0) {
+            reader.SkipPiece();
             continue;
         }
         if (kOptionFlag[option]) {
@@ -332,23 +435,14 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             } else {
                 u->flags |= kOptionFlag[option];
             }
+            reader.SkipPiece();
             continue;
         }
-        const char* raw = eq ? eq + 1 : piece + pieceLength;
-        u32 rawLength = static_cast<u32>(piece + pieceLength - raw);
-        char value[256];
-        u32 valueSize = 255;
-        CfgTokenize(tx.quoting, raw, rawLength, 0, value, &valueSize);
-        switch (option) {
-        case OPT_ZF: {
-            u16 number = 0;
-            if (CfgExpectWord(value, kUserKeywords[KW_ZF], &number) != 0) {
-                return ML_ERR_INVALID_DATA;
-            }
-            u->zoneFilterIndex = number;
-            break;
-        }
-        case OPT_NBP: {
+        if (option == OPT_NBP) {
+            // Numbers separated by '+', each a field of its own.
+            const char* raw;
+            u32 rawLength;
+            reader.TakeRaw(&raw, &rawLength);
             u32 at = 0;
             while (at < rawLength) {
                 char number[32];
@@ -370,26 +464,37 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
                 std::memcpy(reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE + 2u * u->deviceFilterCount, &index, 2);
                 ++u->deviceFilterCount;
             }
+            continue;
+        }
+        char value[256];
+        u32 length = reader.TakeValue(value);
+        switch (option) {
+        case OPT_ZF: {
+            u16 number = 0;
+            if (CfgExpectWord(value, kUserKeywords[KW_ZF], &number) != 0) {
+                return ML_ERR_INVALID_DATA;
+            }
+            u->zoneFilterIndex = number;
             break;
         }
         case OPT_PPW:
             std::memset(u->password, 0, sizeof u->password);
-            CopyCut(reinterpret_cast<char*>(u->password), value, 27);
+            CopyCut(reinterpret_cast<char*>(u->password), value, length, 27);
             break;
         case OPT_PWD:
             u->passwordEncoding = USER_PW_VERSION_3;
             std::memset(u->password, 0, sizeof u->password);
-            CopyCut(reinterpret_cast<char*>(u->password), value, 27);
+            CopyCut(reinterpret_cast<char*>(u->password), value, length, 27);
             break;
         case OPT_DB:
-            CopyCut(u->dialBackNumber, value, 64);
+            CopyCut(u->dialBackNumber, value, length, 64);
             break;
         case OPT_MAX:
             u->maxConnectMinutes = LeadingSigned16(value);
             break;
         case OPT_IP: {
             char ip[17];
-            CopyCut(ip, value, 16);
+            CopyCut(ip, value, length, 16);
             CfgParseIpAddress(ip, u->ipAddress);
             break;
         }
@@ -512,23 +617,67 @@ int UserEntryFormat(const TEXT_TRANSFER& tx, const USER_ENTRY* user, char* name,
 // ---------------------------------------------------------------------------------------
 // Readers
 
-u32 UserReadUser(TEXT_TRANSFER& tx, const char* key, const char* value)
+namespace {
+
+// The block a user line is read into. A read keeps one for all its lines: it is allocated
+// with the first user, grows when a line holds more device filters than it has room for, and
+// is freed at the end.
+struct UserBlock {
+    USER_ENTRY* user = nullptr;
+    u16 capacity = 0;
+    UserBlock() = default;
+    UserBlock(const UserBlock&) = delete;
+    UserBlock& operator=(const UserBlock&) = delete;
+    ~UserBlock() { MLFree(user); }
+};
+
+// Reads one user line into the block and hands the user to the callback.
+u32 ReadUser(TEXT_TRANSFER& tx, UserBlock& b, const char* key, const char* value)
 {
-    u16 capacity = 10;
-    auto* block = static_cast<USER_ENTRY*>(MLAllocFixed(static_cast<u16>(UserEntrySize(capacity))));
-    if (!block) {
-        return ML_ERR_NO_MEMORY;
+    if (!b.user) {
+        b.capacity = 10;
+        b.user = static_cast<USER_ENTRY*>(MLAllocFixed(static_cast<u16>(UserEntrySize(b.capacity))));
+        if (!b.user) {
+            return ML_ERR_NO_MEMORY;
+        }
+    } else {
+        // The fixed part is cleared by the parser; the indices of an earlier user go too, so
+        // that every user is read into a block as into a fresh one.
+        std::memset(reinterpret_cast<u8*>(b.user) + USER_ENTRY_FIXED_SIZE, 0, 2u * b.capacity);
     }
-    u32 result = UserEntryParse(tx, key, value, &block, &capacity);
+    u32 result = UserEntryParse(tx, key, value, &b.user, &b.capacity);
     if (result == 0 && tx.itemCallback) {
         VARIABLE_CONFIG_ITEM item{};
         item.version = tx.documentKind;
         item.dataTag = TAG_USER;
-        item.record = block;
+        item.record = b.user;
         result = tx.itemCallback(0, &item);
     }
-    MLFree(block);
     return result;
+}
+
+// The document's state across the lines of one read.
+struct UserDocumentRead {
+    USER_LIST_RECORD* record;
+    UserBlock block;
+};
+
+u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, const char* value,
+                    const char* header)
+{
+    auto* read = static_cast<UserDocumentRead*>(r);
+    if (section == USER_SECTION_USERS) {
+        return ReadUser(tx, read->block, key, value);
+    }
+    return UserDispatchKey(tx, read->record, section, key, value, header);
+}
+
+} // namespace
+
+u32 UserReadUser(TEXT_TRANSFER& tx, const char* key, const char* value)
+{
+    UserBlock block;
+    return ReadUser(tx, block, key, value);
 }
 
 void UserReadOptions(TEXT_TRANSFER& tx, USER_LIST_RECORD* record, const char* key, const char* value,
@@ -589,11 +738,12 @@ u32 UserTextParse(TEXT_TRANSFER& tx, USER_LIST_RECORD* record)
         return ML_ERR_NO_BUFFER;
     }
     UserResetRecord(record, tx.documentKind);
+    UserDocumentRead read{record, {}};
     TEXT_DOCUMENT_READER reader;
-    reader.record = record;
+    reader.record = &read;
     reader.kept = &record->kept;
     reader.sectionId = UserSectionId;
-    reader.dispatchKey = UserDispatchKey;
+    reader.dispatchKey = DispatchReadKey;
     reader.initialSection = tx.documentKind == TEXT_KIND_USERS_3 ? USER_SECTION_USERS : 0;
     reader.continueOnInvalid = true;
     return TextParseDocument(tx, reader);
