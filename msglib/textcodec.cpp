@@ -399,19 +399,36 @@ bool CfgEncodeEscape(u8 byte, char* out)
     return false;
 }
 
+namespace {
+// Byte classes of the field reader, as bits.
+enum : u8 {
+    FIELD_ENDS = 1,    // CR and NUL end a field
+    FIELD_QUOTING = 2, // '"' and '\\' in quoting mode
+};
+struct FieldClasses {
+    u8 c[256] = {};
+    constexpr FieldClasses()
+    {
+        c[static_cast<u8>('\r')] = c[0] = FIELD_ENDS;
+        c[static_cast<u8>('"')] = c[static_cast<u8>('\\')] = FIELD_QUOTING;
+    }
+};
+constexpr FieldClasses kFieldClass;
+} // namespace
+
 u32 CfgTokenize(bool quoting, const char* text, u32 length, char separator, char* field, u32* size)
 {
     u32 max = *size;
     u32 n = 0;
     u32 i = 0;
     bool inQuotes = false;
-    auto special = [&](char c) {
-        return c == '\r' || c == 0 || c == separator || (quoting && (c == '"' || c == '\\'));
-    };
+    // The bytes that end a run of ordinary characters: CR and NUL, in quoting mode also the
+    // double quote and the backslash (kFieldClass), and the separator.
+    const u8 stops = quoting ? FIELD_ENDS | FIELD_QUOTING : FIELD_ENDS;
     while (i < length) {
         // A run of ordinary characters in one piece.
         u32 run = i;
-        while (run < length && !special(text[run])) {
+        while (run < length && !(kFieldClass.c[static_cast<u8>(text[run])] & stops) && text[run] != separator) {
             ++run;
         }
         if (run > i) {

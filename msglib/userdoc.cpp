@@ -8,7 +8,6 @@
 
 #include "msglib/mlmem.h"
 #include "msglib/password.h"
-#include "msglib/textscan.h"
 
 namespace {
 
@@ -152,6 +151,25 @@ int MatchOption(const char* word, std::size_t wordLength, bool hasValue)
     return -1;
 }
 
+// Byte classes of the option reader, as bits: the scans stop at a byte of the classes they name.
+enum : u8 {
+    OC_SLASH = 1,   // '/': ends a piece (in quoting mode outside double quotes)
+    OC_QUOTING = 2, // '"' and '\\': quotes and escapes of the quoting mode
+    OC_CR = 4,      // CR: the field reader ends a value there
+    OC_EQUALS = 8,  // '=': ends the word of a piece
+};
+struct OptionClasses {
+    u8 c[256] = {};
+    constexpr OptionClasses()
+    {
+        c[static_cast<u8>('/')] = OC_SLASH;
+        c[static_cast<u8>('"')] = c[static_cast<u8>('\\')] = OC_QUOTING;
+        c[static_cast<u8>('\r')] = OC_CR;
+        c[static_cast<u8>('=')] = OC_EQUALS;
+    }
+};
+constexpr OptionClasses kOptionClass;
+
 // Reads the option text of a user line in one pass, piece by piece. Pieces are separated by
 // '/'; in quoting mode a '/' between double quotes or behind a backslash belongs to the piece.
 // A piece is "word" or "word=value". After NextPiece the reader stands at the end of the word;
@@ -175,7 +193,7 @@ public:
             return false;
         }
         const char* word = p_;
-        p_ = TextFindAny<'/', '=', '"', '\\'>(p_, end_);
+        Scan(OC_SLASH | OC_EQUALS | OC_QUOTING);
         bool hasValue = p_ < end_ && *p_ == '=';
         bool wordEnded = p_ == end_ || *p_ == '/' || hasValue;
         *option = wordEnded ? MatchOption(word, static_cast<std::size_t>(p_ - word), hasValue) : -1;
@@ -191,7 +209,7 @@ public:
             return;
         }
         for (;;) {
-            p_ = TextFindAny<'/', '"', '\\'>(p_, end_);
+            Scan(OC_SLASH | OC_QUOTING);
             if (p_ == end_) {
                 return;
             }
@@ -222,7 +240,7 @@ public:
         for (;;) {
             // A CR ends the value (the field reader's rule); a NUL cannot stand in the text.
             const char* run = p_;
-            p_ = quoting_ ? TextFindAny<'/', '\r', '"', '\\'>(p_, end_) : TextFindAny<'/', '\r'>(p_, end_);
+            Scan(quoting_ ? OC_SLASH | OC_CR | OC_QUOTING : OC_SLASH | OC_CR);
             u32 take = static_cast<u32>(p_ - run);
             if (take > 255 - n) {
                 take = 255 - n;
@@ -274,6 +292,17 @@ public:
     }
 
 private:
+    // Moves over the bytes of none of the classes in stops (the runs between them are short:
+    // words and values of a few characters).
+    void Scan(u8 stops)
+    {
+        const char* p = p_;
+        while (p < end_ && !(kOptionClass.c[static_cast<u8>(*p)] & stops)) {
+            ++p;
+        }
+        p_ = p;
+    }
+
     bool quoting_;
     const char* p_;
     const char* end_;
