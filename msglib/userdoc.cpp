@@ -81,6 +81,35 @@ constexpr u32 PackLetters(const char* letters, u32 n)
     return packed;
 }
 
+// True when a list holds only digits and '+': its numbers are then read directly, as the
+// field reader would give them (see NextListNumber); any other list goes through the field
+// reader.
+bool IsNumberList(const char* text, u32 length)
+{
+    for (u32 i = 0; i < length; ++i) {
+        if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '+')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The number of the '+'-separated field at *at of a list of digits and '+' (a field is read
+// for its first 31 characters, as the field reader keeps them); *at moves past the field and
+// its '+'.
+u16 NextListNumber(const char* text, u32 length, u32* at)
+{
+    u32 i = *at;
+    u32 v = 0;
+    for (u32 digits = 0; i < length && text[i] != '+'; ++i, ++digits) {
+        if (digits < 31) {
+            v = v * 10u + static_cast<u32>(text[i] - '0');
+        }
+    }
+    *at = i < length ? i + 1 : i;
+    return static_cast<u16>(v);
+}
+
 // The option words without their '/': packed letters and length.
 struct OptionWords {
     u32 letters[USER_OPTION_KEYWORD_COUNT] = {};
@@ -472,11 +501,18 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             const char* raw;
             u32 rawLength;
             reader.TakeRaw(&raw, &rawLength);
+            bool digitsOnly = IsNumberList(raw, rawLength);
             u32 at = 0;
             while (at < rawLength) {
-                char number[32];
-                u32 n = 31;
-                at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
+                u16 index;
+                if (digitsOnly) {
+                    index = NextListNumber(raw, rawLength, &at);
+                } else {
+                    char number[32];
+                    u32 n = 31;
+                    at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
+                    index = static_cast<u16>(LeadingDecimal(number));
+                }
                 if (u->deviceFilterCount >= *capacity) {
                     std::size_t bytes = UserEntrySize(static_cast<std::size_t>(*capacity) + 10);
                     if (bytes > 0xFFFF) {
@@ -489,7 +525,6 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
                     u = *block = static_cast<USER_ENTRY*>(grown);
                     *capacity = static_cast<u16>(*capacity + 10);
                 }
-                u16 index = static_cast<u16>(LeadingDecimal(number));
                 std::memcpy(reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE + 2u * u->deviceFilterCount, &index, 2);
                 ++u->deviceFilterCount;
             }
