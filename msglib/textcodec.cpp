@@ -255,7 +255,8 @@ struct LineClasses {
 constexpr LineClasses kLineClass;
 
 // End of the run of ordinary bytes of t[0..length) that starts at i: the first byte of a
-// class other than 0, in plain mode the first that ends a line.
+// class other than 0 (the bytes listed here are those of kLineClass), in plain mode the
+// first that ends a line.
 u32 RunEnd(bool quoting, const u8* t, u32 i, u32 length)
 {
     const char* from = reinterpret_cast<const char*>(t) + i;

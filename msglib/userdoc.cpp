@@ -8,6 +8,7 @@
 
 #include "msglib/mlmem.h"
 #include "msglib/password.h"
+#include "msglib/textscan.h"
 
 namespace {
 
@@ -184,8 +185,7 @@ int MatchOption(const char* word, std::size_t wordLength, bool hasValue)
 enum : u8 {
     OC_SLASH = 1,   // '/': ends a piece (in quoting mode outside double quotes)
     OC_QUOTING = 2, // '"' and '\\': quotes and escapes of the quoting mode
-    OC_CR = 4,      // CR: the field reader ends a value there
-    OC_EQUALS = 8,  // '=': ends the word of a piece
+    OC_EQUALS = 4,  // '=': ends the word of a piece
 };
 struct OptionClasses {
     u8 c[256] = {};
@@ -193,7 +193,6 @@ struct OptionClasses {
     {
         c[static_cast<u8>('/')] = OC_SLASH;
         c[static_cast<u8>('"')] = c[static_cast<u8>('\\')] = OC_QUOTING;
-        c[static_cast<u8>('\r')] = OC_CR;
         c[static_cast<u8>('=')] = OC_EQUALS;
     }
 };
@@ -269,7 +268,7 @@ public:
         for (;;) {
             // A CR ends the value (the field reader's rule); a NUL cannot stand in the text.
             const char* run = p_;
-            Scan(quoting_ ? OC_SLASH | OC_CR | OC_QUOTING : OC_SLASH | OC_CR);
+            p_ = quoting_ ? TextFindAny<'/', '\r', '"', '\\'>(p_, end_) : TextFindAny<'/', '\r'>(p_, end_);
             u32 take = static_cast<u32>(p_ - run);
             if (take > 255 - n) {
                 take = 255 - n;
@@ -321,8 +320,8 @@ public:
     }
 
 private:
-    // Moves over the bytes of none of the classes in stops (the runs between them are short:
-    // words and values of a few characters).
+    // Moves over the bytes of none of the classes in stops: words and what follows a flag's
+    // word, runs of a few characters. Values, which may be long, are scanned 16 bytes a step.
     void Scan(u8 stops)
     {
         const char* p = p_;
