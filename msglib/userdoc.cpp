@@ -214,89 +214,69 @@ public:
     // backslash names none, in either mode).
     bool NextPiece(int* option)
     {
-        while (p_ < end_ && *p_ == '/') {
-            ++p_;
+        const char* p = p_;
+        while (p < end_ && *p == '/') {
+            ++p;
         }
-        if (p_ == end_) {
+        if (p == end_) {
+            p_ = p;
             return false;
         }
-        const char* word = p_;
-        Scan(OC_SLASH | OC_EQUALS | OC_QUOTING);
-        bool hasValue = p_ < end_ && *p_ == '=';
-        bool wordEnded = p_ == end_ || *p_ == '/' || hasValue;
-        *option = wordEnded ? MatchOption(word, static_cast<std::size_t>(p_ - word), hasValue) : -1;
+        const char* word = p;
+        p = Scan(p, OC_SLASH | OC_EQUALS | OC_QUOTING);
+        bool hasValue = p < end_ && *p == '=';
+        bool wordEnded = p == end_ || *p == '/' || hasValue;
+        *option = wordEnded ? MatchOption(word, static_cast<std::size_t>(p - word), hasValue) : -1;
+        p_ = p;
         return true;
     }
 
     // Passes over the rest of the piece; inQuotes: whether the reader stands inside quotes.
-    void SkipPiece(bool inQuotes = false)
-    {
-        if (!quoting_) {
-            const void* slash = std::memchr(p_, '/', static_cast<std::size_t>(end_ - p_));
-            p_ = slash ? static_cast<const char*>(slash) : end_;
-            return;
-        }
-        for (;;) {
-            Scan(OC_SLASH | OC_QUOTING);
-            if (p_ == end_) {
-                return;
-            }
-            char c = *p_;
-            if (c == '\\') {
-                p_ = end_ - p_ > 2 ? p_ + 2 : end_; // the escaped character belongs to the piece
-                continue;
-            }
-            if (c == '"') {
-                inQuotes = !inQuotes;
-            } else if (!inQuotes) {
-                return; // the '/' that ends the piece
-            }
-            ++p_;
-        }
-    }
+    void SkipPiece(bool inQuotes = false) { p_ = PieceEnd(p_, inQuotes); }
 
     // The value of the piece decoded as the field reader decodes a field without separator
     // (quoting mode: double quotes removed, escapes decoded; at most 255 characters; a CR ends
     // it) into value (256 bytes), cut at the first NUL. Returns its length.
     u32 TakeValue(char* value)
     {
-        if (p_ < end_ && *p_ == '=') {
-            ++p_;
+        const char* p = p_;
+        if (p < end_ && *p == '=') {
+            ++p;
         }
         u32 n = 0;
         bool inQuotes = false;
         for (;;) {
             // A CR ends the value (the field reader's rule); a NUL cannot stand in the text.
-            const char* run = p_;
-            p_ = quoting_ ? TextFindAny<'/', '\r', '"', '\\'>(p_, end_) : TextFindAny<'/', '\r'>(p_, end_);
-            u32 take = static_cast<u32>(p_ - run);
+            const char* run = p;
+            p = quoting_ ? TextFindAny<'/', '\r', '"', '\\'>(p, end_) : TextFindAny<'/', '\r'>(p, end_);
+            u32 take = static_cast<u32>(p - run);
             if (take > 255 - n) {
                 take = 255 - n;
             }
             std::memcpy(value + n, run, take);
             n += take;
-            if (p_ == end_) {
+            if (p == end_) {
                 break;
             }
-            char c = *p_;
+            char c = *p;
             if (c == '/' && !inQuotes) {
                 break;
             }
             if (c == '"') {
                 inQuotes = !inQuotes;
-                ++p_;
+                ++p;
                 continue;
             }
             char b = c;
             if (c == '\\') {
-                b = static_cast<char>(CfgDecodeEscape(&p_, end_));
+                b = static_cast<char>(CfgDecodeEscape(&p, end_));
             } else if (c == '/') {
-                ++p_; // a '/' between quotes
+                ++p; // a '/' between quotes
             } else {
                 b = 0; // a CR
             }
             if (b == 0) {
-                SkipPiece(inQuotes); // the value ends; the piece goes on
+                p = PieceEnd(p, inQuotes); // the value ends; the piece goes on
                 break;
             }
             if (n < 255) {
@@ -304,31 +284,55 @@ public:
             }
         }
         value[n] = 0;
+        p_ = p;
         return n;
     }
 
     // The value of the piece as it stands in the text (empty without '='); passes over the piece.
     void TakeRaw(const char** raw, u32* length)
     {
-        if (p_ < end_ && *p_ == '=') {
-            ++p_;
-        }
-        const char* start = p_;
-        SkipPiece();
+        const char* start = p_ < end_ && *p_ == '=' ? p_ + 1 : p_;
+        p_ = PieceEnd(start, false);
         *raw = start;
         *length = static_cast<u32>(p_ - start);
     }
 
 private:
-    // Moves over the bytes of none of the classes in stops: words and what follows a flag's
-    // word, runs of a few characters. Values, which may be long, are scanned 16 bytes a step.
-    void Scan(u8 stops)
+    // The end of the piece that p is in: the next '/' outside quotes (inQuotes: whether p
+    // stands inside them), or the end of the text.
+    const char* PieceEnd(const char* p, bool inQuotes) const
     {
-        const char* p = p_;
+        if (!quoting_) {
+            const void* slash = std::memchr(p, '/', static_cast<std::size_t>(end_ - p));
+            return slash ? static_cast<const char*>(slash) : end_;
+        }
+        for (;;) {
+            p = Scan(p, OC_SLASH | OC_QUOTING);
+            if (p == end_) {
+                return p;
+            }
+            char c = *p;
+            if (c == '\\') {
+                p = end_ - p > 2 ? p + 2 : end_; // the escaped character belongs to the piece
+                continue;
+            }
+            if (c == '"') {
+                inQuotes = !inQuotes;
+            } else if (!inQuotes) {
+                return p; // the '/' that ends the piece
+            }
+            ++p;
+        }
+    }
+
+    // Passes over the bytes of none of the classes in stops: words and what follows a flag's
+    // word, runs of a few characters. Values, which may be long, are scanned 16 bytes a step.
+    const char* Scan(const char* p, u8 stops) const
+    {
         while (p < end_ && !(kOptionClass.c[static_cast<u8>(*p)] & stops)) {
             ++p;
         }
-        p_ = p;
+        return p;
     }
 
     bool quoting_;
