@@ -129,7 +129,17 @@ struct OptionWords {
     }
 };
 constexpr OptionWords kOptionWords;
-static_assert(kOptionWords.length[OPT_FAIL] == 4); // the longest option word
+
+constexpr bool OptionWordsFit()
+{
+    for (u32 n : kOptionWords.length) {
+        if (n > 4) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(OptionWordsFit(), "MatchOption packs a word into 32 bits");
 
 // The options by their first letter, in table order.
 constexpr signed char kOptionsByLetter[26][4] = {
