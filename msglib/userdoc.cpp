@@ -485,7 +485,10 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
         return ML_ERR_INVALID_DATA;
     }
     USER_ENTRY* u = *block;
-    std::memset(u, 0, USER_ENTRY_FIXED_SIZE);
+    // Cleared by a copy of a cleared fixed part: a memset of this size becomes a string
+    // instruction whose start-up costs more than the rest of a short user line.
+    static constexpr u8 kCleared[USER_ENTRY_FIXED_SIZE] = {};
+    std::memcpy(u, kCleared, sizeof kCleared);
     u->formatVersion = tx.documentKind;
     u->passwordEncoding = USER_PW_PLAIN;
     u->flags = USER_FLAG_NO_DIAL_BACK;
