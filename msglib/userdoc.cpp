@@ -111,57 +111,48 @@ u16 NextListNumber(const char* text, u32 length, u32* at)
     return static_cast<u16>(v);
 }
 
-// The option words without their '/': packed letters and length.
-struct OptionWords {
-    u32 letters[USER_OPTION_KEYWORD_COUNT] = {};
-    u32 length[USER_OPTION_KEYWORD_COUNT] = {};
-    constexpr OptionWords()
+// An option word without its '/': its letters packed, its length and its option.
+struct OptionWord {
+    u32 letters = 0;
+    u32 length = 0;
+    int option = -1;
+};
+
+// The option words by their first letter, each row in table order and ended by an entry of
+// length 0 (three options at most share a letter).
+struct OptionWordsByLetter {
+    OptionWord rows[26][4] = {};
+    constexpr OptionWordsByLetter()
     {
-        for (std::size_t k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
+        u32 used[26] = {};
+        for (int k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
             const char* w = kOptionKeywords[k] + 1;
             u32 n = 0;
             while (w[n]) {
                 ++n;
             }
-            letters[k] = PackLetters(w, n);
-            length[k] = n;
+            u32 row = static_cast<u32>(w[0] - 'a');
+            rows[row][used[row]++] = OptionWord{PackLetters(w, n), n, k};
         }
     }
 };
-constexpr OptionWords kOptionWords;
+constexpr OptionWordsByLetter kOptionWords;
 
 constexpr bool OptionWordsFit()
 {
-    for (u32 n : kOptionWords.length) {
-        if (n > 4) {
+    for (const auto& row : kOptionWords.rows) {
+        for (const OptionWord& w : row) {
+            if (w.length > 4) {
+                return false;
+            }
+        }
+        if (row[3].length != 0) {
             return false;
         }
     }
     return true;
 }
-static_assert(OptionWordsFit(), "MatchOption packs a word into 32 bits");
-
-// The options by their first letter, in table order.
-constexpr signed char kOptionsByLetter[26][4] = {
-    {-1},                           // a
-    {-1},                           // b
-    {OPT_CF, -1},                   // c
-    {OPT_DI, OPT_DO, OPT_DB, -1},   // d
-    {OPT_EX, -1},                   // e
-    {OPT_FD, OPT_FAIL, -1},         // f
-    {-1}, {-1},                     // g h
-    {OPT_IP, -1},                   // i
-    {-1}, {-1}, {-1},               // j k l
-    {OPT_MAX, -1},                  // m
-    {OPT_NBP, -1},                  // n
-    {-1},                           // o
-    {OPT_PW, OPT_PPW, OPT_PWD, -1}, // p
-    {-1},                           // q
-    {OPT_RT, OPT_RD, -1},           // r
-    {OPT_SH, -1},                   // s
-    {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // t u v w x y
-    {OPT_ZF, -1},                   // z
-};
+static_assert(OptionWordsFit(), "MatchOption packs a word into 32 bits; a row ends with length 0");
 
 // The option a word selects (the text of a piece before its first '=', without the '/'):
 // with a value, the first option that "/word" abbreviates; without one, the one it equals.
@@ -182,10 +173,9 @@ int MatchOption(const char* word, std::size_t wordLength, bool hasValue)
         return -1;
     }
     u32 mask = 0xFFFFFFFFu >> (8 * (4 - n));
-    for (const signed char* k = kOptionsByLetter[first - 'a']; *k >= 0; ++k) {
-        u32 length = kOptionWords.length[*k];
-        if ((kOptionWords.letters[*k] & mask) == folded && (hasValue ? length >= n : length == n)) {
-            return *k;
+    for (const OptionWord* w = kOptionWords.rows[first - 'a']; w->length != 0; ++w) {
+        if ((w->letters & mask) == folded && (hasValue ? w->length >= n : w->length == n)) {
+            return w->option;
         }
     }
     return -1;
