@@ -51,23 +51,27 @@ void CopyCut(char* out, const char* in, std::size_t n, std::size_t max)
     out[n] = 0;
 }
 
-u32 LeadingDecimal(const char* p)
+// The decimal number of the leading digits of text[0..n) (none gives 0), wrapping like the
+// 32-bit accumulator it is.
+u32 LeadingDecimal(const char* p, std::size_t n)
 {
     u32 v = 0;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10u + static_cast<u32>(*p++ - '0');
+    for (std::size_t i = 0; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
+        v = v * 10u + static_cast<u32>(p[i] - '0');
     }
     return v;
 }
 
-// A signed 16-bit decimal number (a sign and leading digits), widened to 32 bits.
-u32 LeadingSigned16(const char* p)
+// A signed 16-bit decimal number (a sign and leading digits) of text[0..n), widened to 32 bits.
+u32 LeadingSigned16(const char* p, std::size_t n)
 {
     bool negative = false;
-    if (*p == '-' || *p == '+') {
-        negative = *p++ == '-';
+    if (n > 0 && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+        --n;
     }
-    u32 v = LeadingDecimal(p);
+    u32 v = LeadingDecimal(p, n);
     auto s = static_cast<i16>(static_cast<u16>(negative ? 0u - v : v));
     return static_cast<u32>(static_cast<i32>(s));
 }
@@ -198,6 +202,12 @@ struct OptionClasses {
 };
 constexpr OptionClasses kOptionClass;
 
+// A value as the option reader gives it: length characters at text (no NUL among them).
+struct OptionValue {
+    const char* text;
+    u32 length;
+};
+
 // Reads the option text of a user line in one pass, piece by piece. Pieces are separated by
 // '/'; in quoting mode a '/' between double quotes or behind a backslash belongs to the piece.
 // A piece is "word" or "word=value". After NextPiece the reader stands at the end of the word;
@@ -234,21 +244,50 @@ public:
     // Passes over the rest of the piece; inQuotes: whether the reader stands inside quotes.
     void SkipPiece(bool inQuotes = false) { p_ = PieceEnd(p_, inQuotes); }
 
-    // The value of the piece decoded as the field reader decodes a field without separator
-    // (quoting mode: double quotes removed, escapes decoded; at most 255 characters; a CR ends
-    // it) into value (256 bytes), cut at the first NUL. Returns its length.
-    u32 TakeValue(char* value)
+    // The value of the piece as the field reader decodes a field without separator (quoting
+    // mode: double quotes removed, escapes decoded; at most 255 characters; a CR ends it), cut
+    // at the first NUL. A value that needs no decoding is given where it stands in the text;
+    // any other is decoded into buffer (256 bytes).
+    OptionValue TakeValue(char* buffer)
+    {
+        const char* start = p_ < end_ && *p_ == '=' ? p_ + 1 : p_;
+        const char* stop = Plain(start);
+        if (stop == end_ || *stop == '/') {
+            p_ = stop;
+            u32 length = static_cast<u32>(stop - start);
+            return {start, length < 255 ? length : 255};
+        }
+        p_ = start;
+        return {buffer, Decode(buffer)};
+    }
+
+    // The value of the piece as it stands in the text (empty without '='); passes over the piece.
+    void TakeRaw(const char** raw, u32* length)
+    {
+        const char* start = p_ < end_ && *p_ == '=' ? p_ + 1 : p_;
+        p_ = PieceEnd(start, false);
+        *raw = start;
+        *length = static_cast<u32>(p_ - start);
+    }
+
+private:
+    // The end of the run of characters at p that a value takes as they are: the next '/', CR,
+    // and in quoting mode double quote or backslash.
+    const char* Plain(const char* p) const
+    {
+        return quoting_ ? TextFindAny<'/', '\r', '"', '\\'>(p, end_) : TextFindAny<'/', '\r'>(p, end_);
+    }
+
+    // Decodes the value at the reader's position into value; returns its length.
+    u32 Decode(char* value)
     {
         const char* p = p_;
-        if (p < end_ && *p == '=') {
-            ++p;
-        }
         u32 n = 0;
         bool inQuotes = false;
         for (;;) {
             // A CR ends the value (the field reader's rule); a NUL cannot stand in the text.
             const char* run = p;
-            p = quoting_ ? TextFindAny<'/', '\r', '"', '\\'>(p, end_) : TextFindAny<'/', '\r'>(p, end_);
+            p = Plain(p);
             u32 take = static_cast<u32>(p - run);
             if (take > 255 - n) {
                 take = 255 - n;
@@ -288,16 +327,6 @@ public:
         return n;
     }
 
-    // The value of the piece as it stands in the text (empty without '='); passes over the piece.
-    void TakeRaw(const char** raw, u32* length)
-    {
-        const char* start = p_ < end_ && *p_ == '=' ? p_ + 1 : p_;
-        p_ = PieceEnd(start, false);
-        *raw = start;
-        *length = static_cast<u32>(p_ - start);
-    }
-
-private:
     // The end of the piece that p is in: the next '/' outside quotes (inQuotes: whether p
     // stands inside them), or the end of the text.
     const char* PieceEnd(const char* p, bool inQuotes) const
@@ -517,7 +546,7 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
                     char number[32];
                     u32 n = 31;
                     at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
-                    index = static_cast<u16>(LeadingDecimal(number));
+                    index = static_cast<u16>(LeadingDecimal(number, n));
                 }
                 if (u->deviceFilterCount >= *capacity) {
                     std::size_t bytes = UserEntrySize(static_cast<std::size_t>(*capacity) + 10);
@@ -536,12 +565,14 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             }
             continue;
         }
-        char value[256];
-        u32 length = reader.TakeValue(value);
+        char buffer[256];
+        OptionValue value = reader.TakeValue(buffer);
         switch (option) {
         case OPT_ZF: {
+            char word[256];
+            CopyCut(word, value.text, value.length, 255);
             u16 number = 0;
-            if (CfgExpectWord(value, kUserKeywords[KW_ZF], &number) != 0) {
+            if (CfgExpectWord(word, kUserKeywords[KW_ZF], &number) != 0) {
                 return ML_ERR_INVALID_DATA;
             }
             u->zoneFilterIndex = number;
@@ -549,27 +580,27 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
         }
         case OPT_PPW:
             std::memset(u->password, 0, sizeof u->password);
-            CopyCut(reinterpret_cast<char*>(u->password), value, length, 27);
+            CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
             break;
         case OPT_PWD:
             u->passwordEncoding = USER_PW_VERSION_3;
             std::memset(u->password, 0, sizeof u->password);
-            CopyCut(reinterpret_cast<char*>(u->password), value, length, 27);
+            CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
             break;
         case OPT_DB:
-            CopyCut(u->dialBackNumber, value, length, 64);
+            CopyCut(u->dialBackNumber, value.text, value.length, 64);
             break;
         case OPT_MAX:
-            u->maxConnectMinutes = LeadingSigned16(value);
+            u->maxConnectMinutes = LeadingSigned16(value.text, value.length);
             break;
         case OPT_IP: {
             char ip[17];
-            CopyCut(ip, value, length, 16);
+            CopyCut(ip, value.text, value.length, 16);
             CfgParseIpAddress(ip, u->ipAddress);
             break;
         }
         case OPT_FAIL:
-            u->failedLogins = static_cast<u16>(LeadingDecimal(value));
+            u->failedLogins = static_cast<u16>(LeadingDecimal(value.text, value.length));
             break;
         default:
             break;
