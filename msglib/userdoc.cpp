@@ -504,8 +504,8 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
         return ML_ERR_INVALID_DATA;
     }
     USER_ENTRY* u = *block;
-    // Cleared by a copy of a cleared fixed part: a memset of this size becomes a string
-    // instruction whose start-up costs more than the rest of a short user line.
+    // Cleared by copying a cleared block: compilers make a memset of this size a string
+    // instruction that is slow to start, and this runs once per user line.
     static constexpr u8 kCleared[USER_ENTRY_FIXED_SIZE] = {};
     std::memcpy(u, kCleared, sizeof kCleared);
     u->formatVersion = tx.documentKind;
