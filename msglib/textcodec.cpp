@@ -8,6 +8,7 @@
 #include <new>
 
 #include "msglib/mlmem.h"
+#include "msglib/textscan.h"
 
 namespace {
 
@@ -253,6 +254,18 @@ struct LineClasses {
 };
 constexpr LineClasses kLineClass;
 
+// End of the run of ordinary bytes of t[0..length) that starts at i: the first byte of a
+// class other than 0 (the bytes listed here are those of kLineClass), in plain mode the
+// first that ends a line.
+u32 RunEnd(bool quoting, const u8* t, u32 i, u32 length)
+{
+    const char* from = reinterpret_cast<const char*>(t) + i;
+    const char* end = reinterpret_cast<const char*>(t) + length;
+    const char* stop = quoting ? TextFindAny<'\r', '\0', ' ', '\t', '"', '\\', '|'>(from, end)
+                               : TextFindAny<'\r', '\0'>(from, end);
+    return static_cast<u32>(stop - reinterpret_cast<const char*>(t));
+}
+
 } // namespace
 
 u16 CfgNextLine(bool quoting, const u8* t, u32 length, u32* consumed, char* buffer, u32* size)
@@ -269,11 +282,9 @@ u16 CfgNextLine(bool quoting, const u8* t, u32 length, u32* consumed, char* buff
         u32 pipeOut = 0xFFFFFFFFu;
         bool escaped = false;
         while (i < length) {
-            // A run of ordinary bytes is copied in one piece.
-            u32 run = i;
-            while (run < length && kLineClass.c[t[run]] == 0) {
-                ++run;
-            }
+            // A run of ordinary bytes is copied in one piece. In plain mode only the bytes
+            // that end a line break a run; the others are copied the same either way.
+            u32 run = RunEnd(quoting, t, i, length);
             if (run > i) {
                 u32 n = run - i;
                 if (buffer) {
@@ -389,19 +400,36 @@ bool CfgEncodeEscape(u8 byte, char* out)
     return false;
 }
 
+namespace {
+// Byte classes of the field reader, as bits.
+enum : u8 {
+    FIELD_ENDS = 1,    // CR and NUL end a field
+    FIELD_QUOTING = 2, // '"' and '\\' in quoting mode
+};
+struct FieldClasses {
+    u8 c[256] = {};
+    constexpr FieldClasses()
+    {
+        c[static_cast<u8>('\r')] = c[0] = FIELD_ENDS;
+        c[static_cast<u8>('"')] = c[static_cast<u8>('\\')] = FIELD_QUOTING;
+    }
+};
+constexpr FieldClasses kFieldClass;
+} // namespace
+
 u32 CfgTokenize(bool quoting, const char* text, u32 length, char separator, char* field, u32* size)
 {
     u32 max = *size;
     u32 n = 0;
     u32 i = 0;
     bool inQuotes = false;
-    auto special = [&](char c) {
-        return c == '\r' || c == 0 || c == separator || (quoting && (c == '"' || c == '\\'));
-    };
+    // The bytes that end a run of ordinary characters: CR and NUL, in quoting mode also the
+    // double quote and the backslash (kFieldClass), and the separator.
+    const u8 stops = quoting ? FIELD_ENDS | FIELD_QUOTING : FIELD_ENDS;
     while (i < length) {
         // A run of ordinary characters in one piece.
         u32 run = i;
-        while (run < length && !special(text[run])) {
+        while (run < length && !(kFieldClass.c[static_cast<u8>(text[run])] & stops) && text[run] != separator) {
             ++run;
         }
         if (run > i) {

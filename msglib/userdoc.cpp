@@ -8,6 +8,7 @@
 
 #include "msglib/mlmem.h"
 #include "msglib/password.h"
+#include "msglib/textscan.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const char* const kUserKeywords[USER_KEYWORD_COUNT] = {
 };
 enum { KW_USERS, KW_OPTIONS, KW_DAYS, KW_ATTEMPTS, KW_GRACE, KW_ARA, KW_ZF, KW_VERSION, KW_FORMAT };
 
-const char* const kOptionKeywords[USER_OPTION_KEYWORD_COUNT] = {
+constexpr const char* kOptionKeywords[USER_OPTION_KEYWORD_COUNT] = {
     "/di", "/do", "/rt", "/sh", "/pw", "/fd", "/rd", "/cf", "/ex", "/zf", "/nbp", "/ppw", "/db", "/max", "/ip",
     "/pwd", "/fail",
 };
@@ -40,9 +41,9 @@ constexpr u16 kSectionIds[6] = {
     USER_SECTION_ZONE_FILTERS, USER_SECTION_ZONE_NAMES,
 };
 
-void CopyCut(char* out, const char* in, std::size_t max)
+// Copies the n characters of in, cut to max, and a NUL.
+void CopyCut(char* out, const char* in, std::size_t n, std::size_t max)
 {
-    std::size_t n = std::strlen(in);
     if (n > max) {
         n = max;
     }
@@ -50,115 +51,323 @@ void CopyCut(char* out, const char* in, std::size_t max)
     out[n] = 0;
 }
 
-u32 LeadingDecimal(const char* p)
+// The decimal number of the leading digits of text[0..n) (none gives 0), wrapping like the
+// 32-bit accumulator it is.
+u32 LeadingDecimal(const char* p, std::size_t n)
 {
     u32 v = 0;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10u + static_cast<u32>(*p++ - '0');
+    for (std::size_t i = 0; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
+        v = v * 10u + static_cast<u32>(p[i] - '0');
     }
     return v;
 }
 
-// A signed 16-bit decimal number (a sign and leading digits), widened to 32 bits.
-u32 LeadingSigned16(const char* p)
+// A signed 16-bit decimal number (a sign and leading digits) of text[0..n), widened to 32 bits.
+u32 LeadingSigned16(const char* p, std::size_t n)
 {
     bool negative = false;
-    if (*p == '-' || *p == '+') {
-        negative = *p++ == '-';
+    if (n > 0 && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+        --n;
     }
-    u32 v = LeadingDecimal(p);
+    u32 v = LeadingDecimal(p, n);
     auto s = static_cast<i16>(static_cast<u16>(negative ? 0u - v : v));
     return static_cast<u32>(static_cast<i32>(s));
 }
 
-// Finds the end of the next option piece of a user line: the next '/' outside double quotes
-// (quoting mode), the end otherwise. Escapes are passed over, not decoded, so that the value
-// is decoded exactly once.
-std::size_t PieceEnd(bool quoting, const char* text, std::size_t from, std::size_t length)
+// Letters packed into a number, the first in the low byte.
+constexpr u32 PackLetters(const char* letters, u32 n)
 {
-    if (!quoting) {
-        const void* slash = std::memchr(text + from, '/', length - from);
-        return slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - text) : length;
+    u32 packed = 0;
+    for (u32 i = 0; i < n; ++i) {
+        packed |= static_cast<u32>(static_cast<u8>(letters[i])) << (8 * i);
     }
-    // options is NUL-terminated at length, so the scan can use strcspn.
-    bool inQuotes = false;
-    std::size_t i = from;
-    while (i < length) {
-        i += std::strcspn(text + i, "/\"\\");
-        if (i >= length) {
-            break;
-        }
-        char c = text[i];
-        if (c == '\\') {
-            i += 2;
-            continue;
-        }
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (!inQuotes) {
-            return i;
-        }
-        ++i;
-    }
-    return length;
+    return packed;
 }
 
-// The option a word selects: with a value, the first that the word abbreviates; without one,
-// the one it equals. -1 for none.
+// True when a list holds only digits and '+': its numbers are then read directly, as the
+// field reader would give them (see NextListNumber); any other list goes through the field
+// reader.
+bool IsNumberList(const char* text, u32 length)
+{
+    for (u32 i = 0; i < length; ++i) {
+        if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '+')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The number of the '+'-separated field at *at of a list of digits and '+' (a field is read
+// for its first 31 characters, as the field reader keeps them); *at moves past the field and
+// its '+'.
+u16 NextListNumber(const char* text, u32 length, u32* at)
+{
+    u32 i = *at;
+    u32 v = 0;
+    for (u32 digits = 0; i < length && text[i] != '+'; ++i, ++digits) {
+        if (digits < 31) {
+            v = v * 10u + static_cast<u32>(text[i] - '0');
+        }
+    }
+    *at = i < length ? i + 1 : i;
+    return static_cast<u16>(v);
+}
+
+// An option word without its '/': its letters packed, its length and its option.
+struct OptionWord {
+    u32 letters = 0;
+    u32 length = 0;
+    int option = -1;
+};
+
+// The option words by their first letter, each row in table order and ended by an entry of
+// length 0 (three options at most share a letter).
+struct OptionWordsByLetter {
+    OptionWord rows[26][4] = {};
+    constexpr OptionWordsByLetter()
+    {
+        u32 used[26] = {};
+        for (int k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
+            const char* w = kOptionKeywords[k] + 1;
+            u32 n = 0;
+            while (w[n]) {
+                ++n;
+            }
+            u32 row = static_cast<u32>(w[0] - 'a');
+            rows[row][used[row]++] = OptionWord{PackLetters(w, n), n, k};
+        }
+    }
+};
+constexpr OptionWordsByLetter kOptionWords;
+
+constexpr bool OptionWordsFit()
+{
+    for (const auto& row : kOptionWords.rows) {
+        for (const OptionWord& w : row) {
+            if (w.length > 4) {
+                return false;
+            }
+        }
+        if (row[3].length != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(OptionWordsFit(), "MatchOption packs a word into 32 bits; a row ends with length 0");
+
+// The option a word selects (the text of a piece before its first '=', without the '/'):
+// with a value, the first option that "/word" abbreviates; without one, the one it equals.
+// Letters match without regard to case. -1 for none.
 int MatchOption(const char* word, std::size_t wordLength, bool hasValue)
 {
-    static const u8 kLength[USER_OPTION_KEYWORD_COUNT] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 3, 4, 3, 4, 5};
-    char lower[8];
-    if (wordLength > sizeof lower) {
-        return -1;
-    }
-    for (std::size_t i = 0; i < wordLength; ++i) {
-        char c = word[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    if (wordLength == 1) {
+    if (wordLength == 0) {
         return hasValue ? OPT_DI : -1; // "/" abbreviates every option: the first one
     }
-    if (lower[1] < 'a' || lower[1] > 'z') {
+    if (wordLength > 4) {
+        return -1; // longer than any option word
+    }
+    u32 n = static_cast<u32>(wordLength);
+    // Setting bit 5 makes capitals small and turns no other byte into a small letter.
+    u32 folded = PackLetters(word, n) | (0x20202020u >> (8 * (4 - n)));
+    u8 first = static_cast<u8>(folded);
+    if (first < 'a' || first > 'z') {
         return -1;
     }
-    // Options by the letter after the '/', in table order.
-    static const signed char kByLetter[26][4] = {
-        {-1},                        // a
-        {-1},                        // b
-        {OPT_CF, -1},                // c
-        {OPT_DI, OPT_DO, OPT_DB, -1},// d
-        {OPT_EX, -1},                // e
-        {OPT_FD, OPT_FAIL, -1},      // f
-        {-1}, {-1},                  // g h
-        {OPT_IP, -1},                // i
-        {-1}, {-1}, {-1},            // j k l
-        {OPT_MAX, -1},               // m
-        {OPT_NBP, -1},               // n
-        {-1},                        // o
-        {OPT_PW, OPT_PPW, OPT_PWD, -1}, // p
-        {-1},                        // q
-        {OPT_RT, OPT_RD, -1},        // r
-        {OPT_SH, -1},                // s
-        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // t u v w x y
-        {OPT_ZF, -1},                // z
-    };
-    for (const signed char* k = kByLetter[lower[1] - 'a']; *k >= 0; ++k) {
-        std::size_t ol = kLength[*k];
-        if (wordLength > ol || (!hasValue && wordLength != ol)) {
-            continue;
-        }
-        const char* option = kOptionKeywords[*k];
-        std::size_t i = 2;
-        while (i < wordLength && option[i] == lower[i]) {
-            ++i;
-        }
-        if (i == wordLength) {
-            return *k;
+    u32 mask = 0xFFFFFFFFu >> (8 * (4 - n));
+    for (const OptionWord* w = kOptionWords.rows[first - 'a']; w->length != 0; ++w) {
+        if ((w->letters & mask) == folded && (hasValue ? w->length >= n : w->length == n)) {
+            return w->option;
         }
     }
     return -1;
 }
+
+// Byte classes of the option reader, as bits: the scans stop at a byte of the classes they name.
+enum : u8 {
+    OC_SLASH = 1,   // '/': ends a piece (in quoting mode outside double quotes)
+    OC_QUOTING = 2, // '"' and '\\': quotes and escapes of the quoting mode
+    OC_EQUALS = 4,  // '=': ends the word of a piece
+};
+struct OptionClasses {
+    u8 c[256] = {};
+    constexpr OptionClasses()
+    {
+        c[static_cast<u8>('/')] = OC_SLASH;
+        c[static_cast<u8>('"')] = c[static_cast<u8>('\\')] = OC_QUOTING;
+        c[static_cast<u8>('=')] = OC_EQUALS;
+    }
+};
+constexpr OptionClasses kOptionClass;
+
+// A value as the option reader gives it: length characters at text (no NUL among them).
+struct OptionValue {
+    const char* text;
+    u32 length;
+};
+
+// Reads the option text of a user line in one pass, piece by piece. Pieces are separated by
+// '/'; in quoting mode a '/' between double quotes or behind a backslash belongs to the piece.
+// A piece is "word" or "word=value". After NextPiece the reader stands at the end of the word;
+// one of SkipPiece, TakeValue or TakeRaw then passes over the rest of the piece.
+class OptionReader {
+public:
+    OptionReader(bool quoting, const char* text, std::size_t length)
+        : quoting_(quoting), p_(text), end_(text + length)
+    {
+    }
+
+    // Moves to the next non-empty piece and reads its word: false when none is left.
+    // *option: the option the word selects, -1 for none (a word holding a double quote or a
+    // backslash names none, in either mode).
+    bool NextPiece(int* option)
+    {
+        const char* p = p_;
+        while (p < end_ && *p == '/') {
+            ++p;
+        }
+        if (p == end_) {
+            p_ = p;
+            return false;
+        }
+        const char* word = p;
+        p = Scan(p, OC_SLASH | OC_EQUALS | OC_QUOTING);
+        bool hasValue = p < end_ && *p == '=';
+        bool wordEnded = p == end_ || *p == '/' || hasValue;
+        *option = wordEnded ? MatchOption(word, static_cast<std::size_t>(p - word), hasValue) : -1;
+        p_ = p;
+        return true;
+    }
+
+    // Passes over the rest of the piece; inQuotes: whether the reader stands inside quotes.
+    void SkipPiece(bool inQuotes = false) { p_ = PieceEnd(p_, inQuotes); }
+
+    // The value of the piece as the field reader decodes a field without separator (quoting
+    // mode: double quotes removed, escapes decoded; at most 255 characters; a CR ends it), cut
+    // at the first NUL. A value that needs no decoding is given where it stands in the text;
+    // any other is decoded into buffer (256 bytes).
+    OptionValue TakeValue(char* buffer)
+    {
+        const char* start = p_ < end_ && *p_ == '=' ? p_ + 1 : p_;
+        const char* stop = Plain(start);
+        if (stop == end_ || *stop == '/') {
+            p_ = stop;
+            u32 length = static_cast<u32>(stop - start);
+            return {start, length < 255 ? length : 255};
+        }
+        p_ = start;
+        return {buffer, Decode(buffer)};
+    }
+
+    // The value of the piece as it stands in the text (empty without '='); passes over the piece.
+    void TakeRaw(const char** raw, u32* length)
+    {
+        const char* start = p_ < end_ && *p_ == '=' ? p_ + 1 : p_;
+        p_ = PieceEnd(start, false);
+        *raw = start;
+        *length = static_cast<u32>(p_ - start);
+    }
+
+private:
+    // The end of the run of characters at p that a value takes as they are: the next '/', CR,
+    // and in quoting mode double quote or backslash.
+    const char* Plain(const char* p) const
+    {
+        return quoting_ ? TextFindAny<'/', '\r', '"', '\\'>(p, end_) : TextFindAny<'/', '\r'>(p, end_);
+    }
+
+    // Decodes the value at the reader's position into value; returns its length.
+    u32 Decode(char* value)
+    {
+        const char* p = p_;
+        u32 n = 0;
+        bool inQuotes = false;
+        for (;;) {
+            // A CR ends the value (the field reader's rule); a NUL cannot stand in the text.
+            const char* run = p;
+            p = Plain(p);
+            u32 take = static_cast<u32>(p - run);
+            if (take > 255 - n) {
+                take = 255 - n;
+            }
+            std::memcpy(value + n, run, take);
+            n += take;
+            if (p == end_) {
+                break;
+            }
+            char c = *p;
+            if (c == '/' && !inQuotes) {
+                break;
+            }
+            if (c == '"') {
+                inQuotes = !inQuotes;
+                ++p;
+                continue;
+            }
+            char b = c;
+            if (c == '\\') {
+                b = static_cast<char>(CfgDecodeEscape(&p, end_));
+            } else if (c == '/') {
+                ++p; // a '/' between quotes
+            } else {
+                b = 0; // a CR
+            }
+            if (b == 0) {
+                p = PieceEnd(p, inQuotes); // the value ends; the piece goes on
+                break;
+            }
+            if (n < 255) {
+                value[n++] = b;
+            }
+        }
+        value[n] = 0;
+        p_ = p;
+        return n;
+    }
+
+    // The end of the piece that p is in: the next '/' outside quotes (inQuotes: whether p
+    // stands inside them), or the end of the text.
+    const char* PieceEnd(const char* p, bool inQuotes) const
+    {
+        if (!quoting_) {
+            const void* slash = std::memchr(p, '/', static_cast<std::size_t>(end_ - p));
+            return slash ? static_cast<const char*>(slash) : end_;
+        }
+        for (;;) {
+            p = Scan(p, OC_SLASH | OC_QUOTING);
+            if (p == end_) {
+                return p;
+            }
+            char c = *p;
+            if (c == '\\') {
+                p = end_ - p > 2 ? p + 2 : end_; // the escaped character belongs to the piece
+                continue;
+            }
+            if (c == '"') {
+                inQuotes = !inQuotes;
+            } else if (!inQuotes) {
+                return p; // the '/' that ends the piece
+            }
+            ++p;
+        }
+    }
+
+    // Passes over the bytes of none of the classes in stops: words and what follows a flag's
+    // word, runs of a few characters. Values, which may be long, are scanned 16 bytes a step.
+    const char* Scan(const char* p, u8 stops) const
+    {
+        while (p < end_ && !(kOptionClass.c[static_cast<u8>(*p)] & stops)) {
+            ++p;
+        }
+        return p;
+    }
+
+    bool quoting_;
+    const char* p_;
+    const char* end_;
+};
 
 // Appends text to out within capacity (NUL included).
 bool Put(char* out, u16 capacity, std::size_t& used, const char* text)
@@ -295,35 +504,22 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
         return ML_ERR_INVALID_DATA;
     }
     USER_ENTRY* u = *block;
-    std::memset(u, 0, USER_ENTRY_FIXED_SIZE);
+    // Cleared by copying a cleared block: compilers make a memset of this size a string
+    // instruction that is slow to start, and this runs once per user line.
+    static constexpr u8 kCleared[USER_ENTRY_FIXED_SIZE] = {};
+    std::memcpy(u, kCleared, sizeof kCleared);
     u->formatVersion = tx.documentKind;
     u->passwordEncoding = USER_PW_PLAIN;
     u->flags = USER_FLAG_NO_DIAL_BACK;
     // The key has been decoded by the line reader already: copied as it is.
-    CopyCut(u->name, name ? name : "", sizeof u->name - 1);
+    name = name ? name : "";
+    CopyCut(u->name, name, strnlen(name, sizeof u->name - 1), sizeof u->name - 1);
 
-    std::size_t length = std::strlen(options);
-    std::size_t position = 0;
-    while (position < length) {
-        std::size_t end = PieceEnd(tx.quoting, options, position, length);
-        const char* piece = options + position;
-        std::size_t pieceLength = end - position;
-        position = end + 1;
-        if (pieceLength == 0) {
-            continue;
-        }
-        // The word: "/" and the piece up to its first '='.
-        const char* eq = static_cast<const char*>(std::memchr(piece, '=', pieceLength));
-        std::size_t wordLength = eq ? static_cast<std::size_t>(eq - piece) : pieceLength;
-        if (wordLength > 16) {
-            continue; // longer than any option word
-        }
-        char word[20];
-        word[0] = '/';
-        std::memcpy(word + 1, piece, wordLength);
-        word[wordLength + 1] = 0;
-        int option = MatchOption(word, wordLength + 1, eq != nullptr);
+    OptionReader reader(tx.quoting, options, std::strlen(options));
+    int option;
+    while (reader.NextPiece(&option)) {
         if (option < 0) {
+            reader.SkipPiece();
             continue;
         }
         if (kOptionFlag[option]) {
@@ -332,28 +528,26 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             } else {
                 u->flags |= kOptionFlag[option];
             }
+            reader.SkipPiece();
             continue;
         }
-        const char* raw = eq ? eq + 1 : piece + pieceLength;
-        u32 rawLength = static_cast<u32>(piece + pieceLength - raw);
-        char value[256];
-        u32 valueSize = 255;
-        CfgTokenize(tx.quoting, raw, rawLength, 0, value, &valueSize);
-        switch (option) {
-        case OPT_ZF: {
-            u16 number = 0;
-            if (CfgExpectWord(value, kUserKeywords[KW_ZF], &number) != 0) {
-                return ML_ERR_INVALID_DATA;
-            }
-            u->zoneFilterIndex = number;
-            break;
-        }
-        case OPT_NBP: {
+        if (option == OPT_NBP) {
+            // Numbers separated by '+', each a field of its own.
+            const char* raw;
+            u32 rawLength;
+            reader.TakeRaw(&raw, &rawLength);
+            bool digitsOnly = IsNumberList(raw, rawLength);
             u32 at = 0;
             while (at < rawLength) {
-                char number[32];
-                u32 n = 31;
-                at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
+                u16 index;
+                if (digitsOnly) {
+                    index = NextListNumber(raw, rawLength, &at);
+                } else {
+                    char number[32];
+                    u32 n = 31;
+                    at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
+                    index = static_cast<u16>(LeadingDecimal(number, n));
+                }
                 if (u->deviceFilterCount >= *capacity) {
                     std::size_t bytes = UserEntrySize(static_cast<std::size_t>(*capacity) + 10);
                     if (bytes > 0xFFFF) {
@@ -366,35 +560,47 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
                     u = *block = static_cast<USER_ENTRY*>(grown);
                     *capacity = static_cast<u16>(*capacity + 10);
                 }
-                u16 index = static_cast<u16>(LeadingDecimal(number));
                 std::memcpy(reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE + 2u * u->deviceFilterCount, &index, 2);
                 ++u->deviceFilterCount;
             }
+            continue;
+        }
+        char buffer[256];
+        OptionValue value = reader.TakeValue(buffer);
+        switch (option) {
+        case OPT_ZF: {
+            char word[256];
+            CopyCut(word, value.text, value.length, 255);
+            u16 number = 0;
+            if (CfgExpectWord(word, kUserKeywords[KW_ZF], &number) != 0) {
+                return ML_ERR_INVALID_DATA;
+            }
+            u->zoneFilterIndex = number;
             break;
         }
         case OPT_PPW:
             std::memset(u->password, 0, sizeof u->password);
-            CopyCut(reinterpret_cast<char*>(u->password), value, 27);
+            CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
             break;
         case OPT_PWD:
             u->passwordEncoding = USER_PW_VERSION_3;
             std::memset(u->password, 0, sizeof u->password);
-            CopyCut(reinterpret_cast<char*>(u->password), value, 27);
+            CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
             break;
         case OPT_DB:
-            CopyCut(u->dialBackNumber, value, 64);
+            CopyCut(u->dialBackNumber, value.text, value.length, 64);
             break;
         case OPT_MAX:
-            u->maxConnectMinutes = LeadingSigned16(value);
+            u->maxConnectMinutes = LeadingSigned16(value.text, value.length);
             break;
         case OPT_IP: {
             char ip[17];
-            CopyCut(ip, value, 16);
+            CopyCut(ip, value.text, value.length, 16);
             CfgParseIpAddress(ip, u->ipAddress);
             break;
         }
         case OPT_FAIL:
-            u->failedLogins = static_cast<u16>(LeadingDecimal(value));
+            u->failedLogins = static_cast<u16>(LeadingDecimal(value.text, value.length));
             break;
         default:
             break;
@@ -512,23 +718,67 @@ int UserEntryFormat(const TEXT_TRANSFER& tx, const USER_ENTRY* user, char* name,
 // ---------------------------------------------------------------------------------------
 // Readers
 
-u32 UserReadUser(TEXT_TRANSFER& tx, const char* key, const char* value)
+namespace {
+
+// The block a user line is read into. A read keeps one for all its lines: it is allocated
+// with the first user, grows when a line holds more device filters than it has room for, and
+// is freed at the end.
+struct UserBlock {
+    USER_ENTRY* user = nullptr;
+    u16 capacity = 0;
+    UserBlock() = default;
+    UserBlock(const UserBlock&) = delete;
+    UserBlock& operator=(const UserBlock&) = delete;
+    ~UserBlock() { MLFree(user); }
+};
+
+// Reads one user line into the block and hands the user to the callback.
+u32 ReadUser(TEXT_TRANSFER& tx, UserBlock& b, const char* key, const char* value)
 {
-    u16 capacity = 10;
-    auto* block = static_cast<USER_ENTRY*>(MLAllocFixed(static_cast<u16>(UserEntrySize(capacity))));
-    if (!block) {
-        return ML_ERR_NO_MEMORY;
+    if (!b.user) {
+        b.capacity = 10;
+        b.user = static_cast<USER_ENTRY*>(MLAllocFixed(static_cast<u16>(UserEntrySize(b.capacity))));
+        if (!b.user) {
+            return ML_ERR_NO_MEMORY;
+        }
+    } else {
+        // The fixed part is cleared by the parser; the indices of an earlier user go too, so
+        // that every user is read into a block as into a fresh one.
+        std::memset(reinterpret_cast<u8*>(b.user) + USER_ENTRY_FIXED_SIZE, 0, 2u * b.capacity);
     }
-    u32 result = UserEntryParse(tx, key, value, &block, &capacity);
+    u32 result = UserEntryParse(tx, key, value, &b.user, &b.capacity);
     if (result == 0 && tx.itemCallback) {
         VARIABLE_CONFIG_ITEM item{};
         item.version = tx.documentKind;
         item.dataTag = TAG_USER;
-        item.record = block;
+        item.record = b.user;
         result = tx.itemCallback(0, &item);
     }
-    MLFree(block);
     return result;
+}
+
+// The document's state across the lines of one read.
+struct UserDocumentRead {
+    USER_LIST_RECORD* record;
+    UserBlock block;
+};
+
+u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, const char* value,
+                    const char* header)
+{
+    auto* read = static_cast<UserDocumentRead*>(r);
+    if (section == USER_SECTION_USERS) {
+        return ReadUser(tx, read->block, key, value);
+    }
+    return UserDispatchKey(tx, read->record, section, key, value, header);
+}
+
+} // namespace
+
+u32 UserReadUser(TEXT_TRANSFER& tx, const char* key, const char* value)
+{
+    UserBlock block;
+    return ReadUser(tx, block, key, value);
 }
 
 void UserReadOptions(TEXT_TRANSFER& tx, USER_LIST_RECORD* record, const char* key, const char* value,
@@ -589,11 +839,12 @@ u32 UserTextParse(TEXT_TRANSFER& tx, USER_LIST_RECORD* record)
         return ML_ERR_NO_BUFFER;
     }
     UserResetRecord(record, tx.documentKind);
+    UserDocumentRead read{record, {}};
     TEXT_DOCUMENT_READER reader;
-    reader.record = record;
+    reader.record = &read;
     reader.kept = &record->kept;
     reader.sectionId = UserSectionId;
-    reader.dispatchKey = UserDispatchKey;
+    reader.dispatchKey = DispatchReadKey;
     reader.initialSection = tx.documentKind == TEXT_KIND_USERS_3 ? USER_SECTION_USERS : 0;
     reader.continueOnInvalid = true;
     return TextParseDocument(tx, reader);
