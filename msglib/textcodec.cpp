@@ -594,6 +594,16 @@ void CfgCopyValue(bool quoting, const char* source, char* destination, u32 maxim
     if (*p == '"') {
         ++p;
     }
+    if (!quoting) {
+        // Copied as it is, cut to maximum.
+        std::size_t n = static_cast<std::size_t>(end - p);
+        if (n > maximum) {
+            n = maximum;
+        }
+        std::memcpy(destination, p, n);
+        destination[n] = 0;
+        return;
+    }
     u32 n = 0;
     while (p < end && n < maximum) {
         char c = *p;
@@ -1027,14 +1037,19 @@ bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullpt
 // text holds a line break when the byte there is not its NUL.
 u32 LengthToBreak(const char* s) { return static_cast<u32>(std::strcspn(s, "\r\n")); }
 
-bool KeyBreaksLine(const char* key)
+bool KeyBreaksLine(const char* key, u32 length)
 {
     if (key[0] == '[') {
         return true;
     }
+    // Up to the first '=', double quote or backslash nothing can be inside quotes.
+    const char* p = TextFindAny<'=', '"', '\\'>(key, key + length);
+    if (p == key + length || *p == '=') {
+        return p != key + length;
+    }
     bool inQuotes = false;
     bool escaped = false;
-    for (const char* p = key; *p; ++p) {
+    for (; *p; ++p) {
         if (escaped) {
             escaped = false;
         } else if (*p == '\\') {
@@ -1061,7 +1076,7 @@ u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const ch
         kl = LengthToBreak(key);
         vl = LengthToBreak(value);
     }
-    if (HasLineBreak(header) || (key && (key[kl] != 0 || value[vl] != 0 || KeyBreaksLine(key)))) {
+    if (HasLineBreak(header) || (key && (key[kl] != 0 || value[vl] != 0 || KeyBreaksLine(key, kl)))) {
         return ML_ERR_INVALID_DATA;
     }
     if (header) {
