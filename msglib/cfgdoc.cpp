@@ -1075,6 +1075,15 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
     if (length > 7 && strncasecmp(header, "[SERIAL", 7) == 0) {
         return SerialSectionId(record, header, k300);
     }
+    // The first two characters of the header other than blanks: a table text (whose first
+    // two characters are not blanks) can equal the header, with or without its blanks, only
+    // when they are its first two.
+    char lead[2] = {};
+    for (const char* p = header; *p && lead[1] == 0; ++p) {
+        if (*p != ' ' && *p != '\t') {
+            lead[lead[0] == 0 ? 0 : 1] = UpperAscii(*p);
+        }
+    }
     for (const HeaderId& h : HeaderRange{}) {
         if (h.group == G_300 && !k300) {
             continue;
@@ -1083,8 +1092,10 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
             continue;
         }
         const char* text = h.kw ? CfgKeyword(h.kw) : CfgListKeyword(h.listKw);
-        if ((UpperAscii(text[1]) == UpperAscii(header[1]) && strcasecmp(header, text) == 0) ||
-            (EqualWithoutBlanks(header, text) && std::strchr(text, ' '))) {
+        if (UpperAscii(text[0]) != lead[0] || UpperAscii(text[1]) != lead[1]) {
+            continue;
+        }
+        if (strcasecmp(header, text) == 0 || (std::strchr(text, ' ') && EqualWithoutBlanks(header, text))) {
             if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
                 record->tokenRing = 1;
             }
