@@ -769,7 +769,15 @@ u32 CfgParseNumber32(const char* v)
     return LeadingDecimal(v);
 }
 
-void CfgFormatHex32(u32 value, char* out) { std::snprintf(out, 11, "0x%08X", static_cast<unsigned>(value)); }
+void CfgFormatHex32(u32 value, char* out)
+{
+    out[0] = '0';
+    out[1] = 'x';
+    for (int i = 0; i < 8; ++i) {
+        out[2 + i] = "0123456789ABCDEF"[(value >> (28 - 4 * i)) & 0xF];
+    }
+    out[10] = '\0';
+}
 
 void CfgParseIpAddress(const char* value, u8* address)
 {
