@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 
 #include "msglib/cfgdoctables.h"
@@ -704,11 +705,27 @@ u32 WriteHook(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Row& ro
     return 0;
 }
 
+// The key of a community row into key (size bytes): the keyword and the row's suffix, as
+// "%s%s" would give them.
+void CommunityKey(char* key, std::size_t size, u16 keyword, const char* suffix)
+{
+    std::size_t n = 0;
+    for (const char* part : {CfgKeyword(keyword), suffix}) {
+        std::size_t l = std::strlen(part);
+        if (l > size - 1 - n) {
+            l = size - 1 - n;
+        }
+        std::memcpy(key + n, part, l);
+        n += l;
+    }
+    key[n] = '\0';
+}
+
 // Kind-200 community rows, or the kind-300 community entries of the callback.
 u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
 {
     char key[24];
-    char suffix[8];
+    char suffix[12];
     if (!IsKind300(w.tx)) {
         for (unsigned i = 0; i < CFG_COMMUNITY_ROWS; ++i) {
             const CFG_COMMUNITY_ROW& row = rec->data.community[i];
@@ -716,10 +733,10 @@ u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
             if (i == 0) {
                 suffix[0] = '\0';
             } else {
-                std::snprintf(suffix, sizeof suffix, "%u", i + 1);
+                FormatDecimal(static_cast<long>(i + 1), suffix);
             }
             if (!old || TextsDiffer(row.name, old->name, sizeof row.name, true)) {
-                std::snprintf(key, sizeof key, "%s%s", CfgKeyword(KW_COMMUNITY_NAME), suffix);
+                CommunityKey(key, sizeof key, KW_COMMUNITY_NAME, suffix);
                 char name[sizeof row.name];
                 CfgSetText(name, sizeof name, row.name);
                 u32 r = Emit(w, key, name);
@@ -732,7 +749,7 @@ u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
                 if (!word) {
                     return ML_ERR_INVALID_DATA;
                 }
-                std::snprintf(key, sizeof key, "%s%s", CfgKeyword(KW_COMMUNITY_ACCESS), suffix);
+                CommunityKey(key, sizeof key, KW_COMMUNITY_ACCESS, suffix);
                 u32 r = Emit(w, key, word);
                 if (r != 0) {
                     return r;
@@ -760,9 +777,9 @@ u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
         if (e->row == 0) {
             suffix[0] = '\0';
         } else {
-            std::snprintf(suffix, sizeof suffix, "%u", e->row);
+            FormatDecimal(static_cast<long>(e->row), suffix);
         }
-        std::snprintf(key, sizeof key, "%s%s", CfgKeyword(KW_COMMUNITY_NAME), suffix);
+        CommunityKey(key, sizeof key, KW_COMMUNITY_NAME, suffix);
         u32 r = EmitText(w, key, e->name, sizeof e->name);
         if (r != 0) {
             return r;
@@ -774,7 +791,7 @@ u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
                 return ML_ERR_INVALID_DATA;
             }
         }
-        std::snprintf(key, sizeof key, "%s%s", CfgKeyword(KW_COMMUNITY_ACCESS), suffix);
+        CommunityKey(key, sizeof key, KW_COMMUNITY_ACCESS, suffix);
         r = Emit(w, key, word);
         if (r != 0) {
             return r;
@@ -1058,6 +1075,15 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
     if (length > 7 && strncasecmp(header, "[SERIAL", 7) == 0) {
         return SerialSectionId(record, header, k300);
     }
+    // The first two characters of the header other than blanks: a table text (whose first
+    // two characters are not blanks) can equal the header, with or without its blanks, only
+    // when they are its first two.
+    char lead[2] = {};
+    for (const char* p = header; *p && lead[1] == 0; ++p) {
+        if (*p != ' ' && *p != '\t') {
+            lead[lead[0] == 0 ? 0 : 1] = UpperAscii(*p);
+        }
+    }
     for (const HeaderId& h : HeaderRange{}) {
         if (h.group == G_300 && !k300) {
             continue;
@@ -1066,8 +1092,10 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
             continue;
         }
         const char* text = h.kw ? CfgKeyword(h.kw) : CfgListKeyword(h.listKw);
-        if ((UpperAscii(text[1]) == UpperAscii(header[1]) && strcasecmp(header, text) == 0) ||
-            (std::strchr(text, ' ') && EqualWithoutBlanks(header, text))) {
+        if (UpperAscii(text[0]) != lead[0] || UpperAscii(text[1]) != lead[1]) {
+            continue;
+        }
+        if (strcasecmp(header, text) == 0 || (std::strchr(text, ' ') && EqualWithoutBlanks(header, text))) {
             if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
                 record->tokenRing = 1;
             }

@@ -415,6 +415,24 @@ struct FieldClasses {
     }
 };
 constexpr FieldClasses kFieldClass;
+
+// The end of the run of ordinary characters of [p, end) for the field reader: the first CR,
+// NUL, separator and, in quoting mode, double quote or backslash. The separators of the key
+// line and of whole fields are looked for 16 bytes a step.
+const char* FieldRunEnd(bool quoting, char separator, const char* p, const char* end)
+{
+    if (separator == '=') {
+        return quoting ? TextFindAny<'\r', '\0', '=', '"', '\\'>(p, end) : TextFindAny<'\r', '\0', '='>(p, end);
+    }
+    if (separator == 0) {
+        return quoting ? TextFindAny<'\r', '\0', '"', '\\'>(p, end) : TextFindAny<'\r', '\0'>(p, end);
+    }
+    const u8 stops = quoting ? FIELD_ENDS | FIELD_QUOTING : FIELD_ENDS;
+    while (p < end && !(kFieldClass.c[static_cast<u8>(*p)] & stops) && *p != separator) {
+        ++p;
+    }
+    return p;
+}
 } // namespace
 
 u32 CfgTokenize(bool quoting, const char* text, u32 length, char separator, char* field, u32* size)
@@ -423,15 +441,9 @@ u32 CfgTokenize(bool quoting, const char* text, u32 length, char separator, char
     u32 n = 0;
     u32 i = 0;
     bool inQuotes = false;
-    // The bytes that end a run of ordinary characters: CR and NUL, in quoting mode also the
-    // double quote and the backslash (kFieldClass), and the separator.
-    const u8 stops = quoting ? FIELD_ENDS | FIELD_QUOTING : FIELD_ENDS;
     while (i < length) {
         // A run of ordinary characters in one piece.
-        u32 run = i;
-        while (run < length && !(kFieldClass.c[static_cast<u8>(text[run])] & stops) && text[run] != separator) {
-            ++run;
-        }
+        u32 run = static_cast<u32>(FieldRunEnd(quoting, separator, text + i, text + length) - text);
         if (run > i) {
             u32 take = run - i;
             if (take > max - n) {
@@ -582,6 +594,16 @@ void CfgCopyValue(bool quoting, const char* source, char* destination, u32 maxim
     if (*p == '"') {
         ++p;
     }
+    if (!quoting) {
+        // Copied as it is, cut to maximum.
+        std::size_t n = static_cast<std::size_t>(end - p);
+        if (n > maximum) {
+            n = maximum;
+        }
+        std::memcpy(destination, p, n);
+        destination[n] = 0;
+        return;
+    }
     u32 n = 0;
     while (p < end && n < maximum) {
         char c = *p;
@@ -609,6 +631,20 @@ u32 CfgExpectWord(const char* field, const char* keyword, u16* number)
     return 0;
 }
 
+namespace {
+// Letters folded to capitals, every other byte as it is (only NUL folds to 0).
+struct FoldTable {
+    u8 c[256] = {};
+    constexpr FoldTable()
+    {
+        for (int b = 0; b < 256; ++b) {
+            c[b] = static_cast<u8>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b);
+        }
+    }
+};
+constexpr FoldTable kFold;
+} // namespace
+
 int CfgKeyEqual(const char* a, const char* b)
 {
     if (!a || !b) {
@@ -621,11 +657,12 @@ int CfgKeyEqual(const char* a, const char* b)
         if (IsBlank(static_cast<u8>(*b))) {
             ++b;
         }
-        if (*a == 0 && *b == 0) {
-            return 0;
-        }
-        if (Upper(*a) != Upper(*b)) {
+        u8 x = kFold.c[static_cast<u8>(*a)];
+        if (x != kFold.c[static_cast<u8>(*b)]) {
             return 1;
+        }
+        if (x == 0) {
+            return 0; // both ended
         }
         ++a;
         ++b;
@@ -732,7 +769,15 @@ u32 CfgParseNumber32(const char* v)
     return LeadingDecimal(v);
 }
 
-void CfgFormatHex32(u32 value, char* out) { std::snprintf(out, 11, "0x%08X", static_cast<unsigned>(value)); }
+void CfgFormatHex32(u32 value, char* out)
+{
+    out[0] = '0';
+    out[1] = 'x';
+    for (int i = 0; i < 8; ++i) {
+        out[2 + i] = "0123456789ABCDEF"[(value >> (28 - 4 * i)) & 0xF];
+    }
+    out[10] = '\0';
+}
 
 void CfgParseIpAddress(const char* value, u8* address)
 {
@@ -996,14 +1041,23 @@ u32 AppendLine(TEXT_TRANSFER& tx, const char* line, u32 length, const char* head
 
 bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
-bool KeyBreaksLine(const char* key)
+// The length of s up to its first CR or LF (its whole length when it holds neither): a
+// text holds a line break when the byte there is not its NUL.
+u32 LengthToBreak(const char* s) { return static_cast<u32>(std::strcspn(s, "\r\n")); }
+
+bool KeyBreaksLine(const char* key, u32 length)
 {
     if (key[0] == '[') {
         return true;
     }
+    // Up to the first '=', double quote or backslash nothing can be inside quotes.
+    const char* p = TextFindAny<'=', '"', '\\'>(key, key + length);
+    if (p == key + length || *p == '=') {
+        return p != key + length;
+    }
     bool inQuotes = false;
     bool escaped = false;
-    for (const char* p = key; *p; ++p) {
+    for (; *p; ++p) {
         if (escaped) {
             escaped = false;
         } else if (*p == '\\') {
@@ -1024,7 +1078,13 @@ u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const ch
     if (!value) {
         value = "";
     }
-    if (HasLineBreak(header) || (key && (HasLineBreak(key) || HasLineBreak(value) || KeyBreaksLine(key)))) {
+    u32 kl = 0;
+    u32 vl = 0;
+    if (key) {
+        kl = LengthToBreak(key);
+        vl = LengthToBreak(value);
+    }
+    if (HasLineBreak(header) || (key && (key[kl] != 0 || value[vl] != 0 || KeyBreaksLine(key, kl)))) {
         return ML_ERR_INVALID_DATA;
     }
     if (header) {
@@ -1042,8 +1102,6 @@ u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const ch
     if (!key) {
         return 0;
     }
-    u32 kl = static_cast<u32>(std::strlen(key));
-    u32 vl = static_cast<u32>(std::strlen(value));
     u32 total = kl + 1 + vl + 2;
     char work[512];
     char* line = work;
@@ -1206,6 +1264,67 @@ u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer
     }
 }
 
+// The logical line at the start of t[0..length) where it stands, when the line reader would
+// give it unchanged: in plain mode always; in quoting mode when it holds no blank or tab
+// outside double quotes, no backslash and no '|' (so nothing is dropped, decoded or joined).
+// *line and *size get the line, *consumed what CfgNextLine would consume. False when the line
+// must be read into a buffer.
+bool LineInPlace(bool quoting, const u8* t, u32 length, const char** line, u32* size, u32* consumed)
+{
+    const char* text = reinterpret_cast<const char*>(t);
+    const char* end = text + length;
+    const char* p = text;
+    while (p < end && (IsBlank(static_cast<u8>(*p)) || *p == '\r' || *p == '\n' || *p == 0)) {
+        ++p;
+    }
+    const char* start = p;
+    if (quoting) {
+        bool inQuotes = false;
+        for (;;) {
+            p = TextFindAny<'\r', '\0', ' ', '\t', '"', '\\', '|'>(p, end);
+            if (p == end || *p == '\r' || *p == 0) {
+                break;
+            }
+            if (*p == '"') {
+                inQuotes = !inQuotes;
+            } else if (!IsBlank(static_cast<u8>(*p)) || !inQuotes) {
+                return false;
+            }
+            ++p;
+        }
+    } else {
+        p = TextFindAny<'\r', '\0'>(p, end);
+    }
+    *line = start;
+    *size = static_cast<u32>(p - start);
+    while (p < end && (*p == '\r' || *p == '\n' || *p == 0)) {
+        ++p;
+    }
+    *consumed = static_cast<u32>(p - text);
+    return true;
+}
+
+// Copies n bytes and a NUL into the buffer, doubling it until they fit. 0 or 0x8002.
+u32 HoldText(LineBuffer& buffer, const char* text, u32 n)
+{
+    while (n >= buffer.capacity) {
+        u32 bigger = buffer.capacity * 2;
+        if (bigger < buffer.capacity) {
+            return ML_ERR_NO_MEMORY;
+        }
+        auto* block = static_cast<char*>(MLAllocHuge(bigger));
+        if (!block) {
+            return ML_ERR_NO_MEMORY;
+        }
+        MLFreeHuge(buffer.data);
+        buffer.data = block;
+        buffer.capacity = bigger;
+    }
+    std::memcpy(buffer.data, text, n);
+    buffer.data[n] = 0;
+    return 0;
+}
+
 // Consumes the line just read (consumed bytes, as StreamSkipLine would measure them) and any
 // further CR and LF bytes.
 void Consume(TEXT_TRANSFER& tx, STREAM_BUFFER* s, u32 consumed)
@@ -1253,26 +1372,33 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
     u32 result = 0;
     u32 firstInvalid = 0;
     while (result == 0 && s->unread > 0) {
+        // Most lines are read where they stand in the stream (and only their value copied
+        // out); a line that the line reader decodes or joins is read into the line buffer.
+        const char* text = nullptr;
         u32 length = 0;
         u32 consumed = 0;
-        result = ReadLine(tx, s, line, &length, &consumed);
-        if (result != 0) {
-            break;
+        bool inPlace = LineInPlace(tx.quoting, s->data + s->readPosition, s->unread, &text, &length, &consumed);
+        if (!inPlace) {
+            result = ReadLine(tx, s, line, &length, &consumed);
+            if (result != 0) {
+                break;
+            }
+            text = line.data;
         }
-        if (line.data[0] == '[') {
-            char text[TEXT_HEADER_MAX + 1];
+        if (length > 0 && text[0] == '[') {
+            char headerText[TEXT_HEADER_MAX + 1];
             u32 size = TEXT_HEADER_MAX;
-            CfgTokenize(tx.quoting, line.data, length, 0, text, &size);
-            u16 id = reader.sectionId ? reader.sectionId(text) : 0;
+            CfgTokenize(tx.quoting, text, length, 0, headerText, &size);
+            u16 id = reader.sectionId ? reader.sectionId(headerText) : 0;
             s->section = id;
             Consume(tx, s, consumed);
             if (id != 0) {
-                std::memcpy(header, text, sizeof header);
+                std::memcpy(header, headerText, sizeof header);
                 continue;
             }
             // An unrecognised section is kept whole, less its comments and empty lines.
             if (reader.kept) {
-                CfgKeepUnknown(tx, *reader.kept, text, nullptr, nullptr);
+                CfgKeepUnknown(tx, *reader.kept, headerText, nullptr, nullptr);
             }
             while (s->unread > 0 && NextLineStart(s) != '[' && NextLineStart(s) != 0) {
                 bool comment = NextLineStart(s) == ';';
@@ -1290,8 +1416,19 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
         }
         if (s->section != 0 && length > 0) {
             u32 size = TEXT_HEADER_MAX;
-            u32 used = CfgTokenize(tx.quoting, line.data, length, '=', key, &size);
-            const char* value = line.data + (used < length ? used : length);
+            u32 used = CfgTokenize(tx.quoting, text, length, '=', key, &size);
+            if (used > length) {
+                used = length;
+            }
+            const char* value = text + used;
+            if (inPlace) {
+                // The value is handed on NUL-terminated: copied out of the stream.
+                result = HoldText(line, value, length - used);
+                if (result != 0) {
+                    break;
+                }
+                value = line.data;
+            }
             result = reader.dispatchKey ? reader.dispatchKey(tx, reader.record, s->section, key, value, header) : 0;
             if (reader.continueOnInvalid && (result == ML_ERR_INVALID_DATA || result == ML_ERR_ZONE_FILTERS)) {
                 if (firstInvalid == 0) {

@@ -109,15 +109,24 @@ u32 StreamBufferAppend(STREAM_BUFFER* s, u32 count)
 u32 StreamBufferLoad(ML_TASK* task, const void* text, u32 length)
 {
     task->streamCount = length;
-    u32 r = StreamBufferReserve(task);
-    if (r != 0) {
-        return r;
+    // A buffer that holds the text already is reused as it is (a reload of the same size
+    // is not a reason to move the buffer).
+    if (!task->stream || task->stream->capacity < length) {
+        u32 r = StreamBufferReserve(task);
+        if (r != 0) {
+            return r;
+        }
     }
-    StreamBufferReset(task);
+    // As StreamBufferReset and a copy of the text, without clearing the bytes that the text
+    // overwrites.
+    STREAM_BUFFER* s = task->stream;
+    s->readPosition = 0;
+    s->section = 0;
     if (length) {
-        std::memcpy(task->stream->data, text, length);
+        std::memcpy(s->data, text, length);
     }
-    task->stream->unread = length;
+    std::memset(s->data + length, 0, s->capacity - length);
+    s->unread = length;
     return 0;
 }
 
