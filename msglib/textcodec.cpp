@@ -1073,8 +1073,84 @@ bool KeyBreaksLine(const char* key, u32 length)
 
 } // namespace
 
+namespace {
+
+// Bytes that end the direct copy of a key or value: NUL, CR and LF; for a key also '=',
+// '"' and '\\' (whose rules the general path applies).
+struct WriteStopTable {
+    u8 key[256] = {};
+    u8 value[256] = {};
+    constexpr WriteStopTable()
+    {
+        for (u8 c : {u8{0}, u8{'\r'}, u8{'\n'}}) {
+            key[c] = 1;
+            value[c] = 1;
+        }
+        for (u8 c : {u8{'='}, u8{'"'}, u8{'\\'}}) {
+            key[c] = 1;
+        }
+    }
+};
+constexpr WriteStopTable kWriteStop;
+
+// A key line without a header, of plain bytes, that fits the current chunk (and needs no
+// chunk of its own) goes straight into the chunk. False when the general path must write it;
+// nothing is then counted in the chunk.
+bool WriteLineDirect(TEXT_TRANSFER& tx, const char* key, const char* value)
+{
+    if (!tx.chunk || key[0] == '[') {
+        return false;
+    }
+    // The line must fit behind what the chunk holds, and in a chunk that starts with the
+    // current header line; lines of the local work buffer's size or more take the general path.
+    u32 used = tx.fill;
+    if (used < TEXT_HEADER_MAX + 2 && tx.currentHeader[0]) {
+        u32 hl = static_cast<u32>(std::strlen(tx.currentHeader)) + 2;
+        used = hl > used ? hl : used;
+    }
+    if (used >= tx.chunkSize) {
+        return false;
+    }
+    u32 room = tx.chunkSize - used;
+    if (room > 511) {
+        room = 511;
+    }
+    char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
+    u32 n = 0;
+    const u8* k = reinterpret_cast<const u8*>(key);
+    for (; !kWriteStop.key[*k]; ++k) {
+        if (n == room) {
+            return false;
+        }
+        o[n++] = static_cast<char>(*k);
+    }
+    if (*k != 0 || n == room) {
+        return false;
+    }
+    o[n++] = '=';
+    const u8* v = reinterpret_cast<const u8*>(value);
+    for (; !kWriteStop.value[*v]; ++v) {
+        if (n == room) {
+            return false;
+        }
+        o[n++] = static_cast<char>(*v);
+    }
+    if (*v != 0 || n + 2 > room) {
+        return false;
+    }
+    o[n++] = '\r';
+    o[n++] = '\n';
+    tx.fill = static_cast<u16>(tx.fill + n);
+    return true;
+}
+
+} // namespace
+
 u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const char* header, u16 objectKind)
 {
+    if (!header && key && WriteLineDirect(tx, key, value ? value : "")) {
+        return 0;
+    }
     if (!value) {
         value = "";
     }
