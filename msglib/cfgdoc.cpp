@@ -1064,6 +1064,30 @@ void CfgNormalise(CFG_RECORD* record, int afterRead)
     }
 }
 
+namespace {
+
+const char* HeaderText(const HeaderId& h) { return h.kw ? CfgKeyword(h.kw) : CfgListKeyword(h.listKw); }
+
+// The texts of the header table with their first two characters folded and whether they
+// hold a blank, taken once.
+struct HeaderTexts {
+    static constexpr std::size_t kMax = 64;
+    const char* text[kMax] = {};
+    char lead[kMax][2] = {};
+    bool blanks[kMax] = {};
+    HeaderTexts()
+    {
+        for (std::size_t i = 0; i < kHeaderCount && i < kMax; ++i) {
+            text[i] = HeaderText(kHeaders[i]);
+            lead[i][0] = UpperAscii(text[i][0]);
+            lead[i][1] = text[i][0] ? UpperAscii(text[i][1]) : '\0';
+            blanks[i] = std::strchr(text[i], ' ') != nullptr;
+        }
+    }
+};
+
+} // namespace
+
 u16 CfgSectionId(CFG_RECORD* record, const char* header)
 {
     u16 kind = record->documentKind;
@@ -1084,18 +1108,31 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
             lead[lead[0] == 0 ? 0 : 1] = UpperAscii(*p);
         }
     }
-    for (const HeaderId& h : HeaderRange{}) {
+    static const HeaderTexts texts;
+    for (std::size_t i = 0; i < kHeaderCount; ++i) {
+        const HeaderId& h = kHeaders[i];
         if (h.group == G_300 && !k300) {
             continue;
         }
         if (h.group == G_300_ETHERNET && (!k300 || record->tokenRing)) {
             continue;
         }
-        const char* text = h.kw ? CfgKeyword(h.kw) : CfgListKeyword(h.listKw);
-        if (UpperAscii(text[0]) != lead[0] || UpperAscii(text[1]) != lead[1]) {
-            continue;
+        const char* text;
+        bool blanks;
+        if (i < HeaderTexts::kMax) {
+            if (texts.lead[i][0] != lead[0] || texts.lead[i][1] != lead[1]) {
+                continue;
+            }
+            text = texts.text[i];
+            blanks = texts.blanks[i];
+        } else {
+            text = HeaderText(h);
+            if (UpperAscii(text[0]) != lead[0] || UpperAscii(text[1]) != lead[1]) {
+                continue;
+            }
+            blanks = std::strchr(text, ' ') != nullptr;
         }
-        if (strcasecmp(header, text) == 0 || (std::strchr(text, ' ') && EqualWithoutBlanks(header, text))) {
+        if (strcasecmp(header, text) == 0 || (blanks && EqualWithoutBlanks(header, text))) {
             if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
                 record->tokenRing = 1;
             }

@@ -1,6 +1,8 @@
 // Defaults and text helpers of the configuration record.
 #include "msglib/cfgrecord.h"
 
+#include <cstring>
+
 void CfgSetText(char* field, std::size_t width, const char* text)
 {
     if (width == 0) {
@@ -8,9 +10,7 @@ void CfgSetText(char* field, std::size_t width, const char* text)
     }
     std::size_t n = 0;
     if (text) {
-        while (n + 1 < width && text[n] != '\0') {
-            ++n;
-        }
+        n = strnlen(text, width - 1);
         std::memcpy(field, text, n);
     }
     std::memset(field + n, 0, width - n);
