@@ -1075,27 +1075,10 @@ bool KeyBreaksLine(const char* key, u32 length)
 
 namespace {
 
-// Bytes that end the direct copy of a key or value: NUL, CR and LF; for a key also '=',
-// '"' and '\\' (whose rules the general path applies).
-struct WriteStopTable {
-    u8 key[256] = {};
-    u8 value[256] = {};
-    constexpr WriteStopTable()
-    {
-        for (u8 c : {u8{0}, u8{'\r'}, u8{'\n'}}) {
-            key[c] = 1;
-            value[c] = 1;
-        }
-        for (u8 c : {u8{'='}, u8{'"'}, u8{'\\'}}) {
-            key[c] = 1;
-        }
-    }
-};
-constexpr WriteStopTable kWriteStop;
-
-// A key line without a header, of plain bytes, that fits the current chunk (and needs no
-// chunk of its own) goes straight into the chunk. False when the general path must write it;
-// nothing is then counted in the chunk.
+// A key line without a header that fits the current chunk (and needs no chunk of its own)
+// goes straight into the chunk, when its key holds no '=', quote, backslash or line break and
+// its value no line break. False when the general path must write it; nothing is then
+// counted in the chunk.
 bool WriteLineDirect(TEXT_TRANSFER& tx, const char* key, const char* value)
 {
     if (!tx.chunk || key[0] == '[') {
@@ -1115,31 +1098,21 @@ bool WriteLineDirect(TEXT_TRANSFER& tx, const char* key, const char* value)
     if (room > 511) {
         room = 511;
     }
+    std::size_t kl = std::strcspn(key, "=\"\\\r\n");
+    if (key[kl] != 0 || kl >= room) {
+        return false;
+    }
+    std::size_t vl = std::strcspn(value, "\r\n");
+    if (value[vl] != 0 || kl + vl + 3 > room) {
+        return false;
+    }
     char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
-    u32 n = 0;
-    const u8* k = reinterpret_cast<const u8*>(key);
-    for (; !kWriteStop.key[*k]; ++k) {
-        if (n == room) {
-            return false;
-        }
-        o[n++] = static_cast<char>(*k);
-    }
-    if (*k != 0 || n == room) {
-        return false;
-    }
-    o[n++] = '=';
-    const u8* v = reinterpret_cast<const u8*>(value);
-    for (; !kWriteStop.value[*v]; ++v) {
-        if (n == room) {
-            return false;
-        }
-        o[n++] = static_cast<char>(*v);
-    }
-    if (*v != 0 || n + 2 > room) {
-        return false;
-    }
-    o[n++] = '\r';
-    o[n++] = '\n';
+    std::memcpy(o, key, kl);
+    o[kl] = '=';
+    std::memcpy(o + kl + 1, value, vl);
+    o[kl + 1 + vl] = '\r';
+    o[kl + 2 + vl] = '\n';
+    u32 n = static_cast<u32>(kl + vl + 3);
     tx.fill = static_cast<u16>(tx.fill + n);
     return true;
 }
