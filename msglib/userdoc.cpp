@@ -281,7 +281,7 @@ inline int MatchPackedOption(const char* word, u32 n, u32 packed, bool hasValue)
     // Setting bit 5 makes capitals small and turns no other byte into a small letter.
     u32 folded = packed | (0x20202020u >> (8 * (4 - n)));
     u32 h = OptionHash(folded);
-    if (kOptionHash.letters[h] == folded && kOptionHash.option[h] >= 0) {
+    if (kOptionHash.letters[h] == folded) { // an empty slot holds 0, which no word folds to
         return kOptionHash.option[h];
     }
     return MatchOption(word, n, hasValue);
@@ -397,7 +397,7 @@ public:
     // mode: double quotes removed, escapes decoded; at most 255 characters; a CR ends it), cut
     // at the first NUL. A value that needs no decoding is given where it stands in the text;
     // any other is decoded into buffer (256 bytes).
-    OptionValue TakeValue(char* buffer)
+    [[gnu::always_inline]] OptionValue TakeValue(char* buffer)
     {
         const char* start = p_ < end_ && *p_ == '=' ? p_ + 1 : p_;
         const char* stop = Plain(start);
@@ -428,7 +428,7 @@ private:
     }
 
     // Decodes the value at the reader's position into value; returns its length.
-    u32 Decode(char* value)
+    [[gnu::noinline]] u32 Decode(char* value)
     {
         const char* p = p_;
         u32 n = 0;
@@ -667,20 +667,26 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
     OptionReader reader(tx.quoting, options, std::strlen(options));
     int option;
     while (reader.NextPiece(&option)) {
-        if (option < 0) {
-            reader.SkipPiece();
-            continue;
-        }
-        if (kOptionFlag[option]) {
-            if (option == OPT_FD) {
-                u->flags &= ~USER_FLAG_NO_DIAL_BACK;
-            } else {
-                u->flags |= kOptionFlag[option];
-            }
+        // One dispatch on the option; values are taken in the cases that have one.
+        char buffer[256];
+        OptionValue value;
+        switch (option) {
+        case OPT_DI:
+        case OPT_DO:
+        case OPT_RT:
+        case OPT_SH:
+        case OPT_PW:
+        case OPT_RD:
+        case OPT_CF:
+        case OPT_EX:
+            u->flags |= kOptionFlag[option];
             reader.SkipFlag();
             continue;
-        }
-        if (option == OPT_NBP) {
+        case OPT_FD:
+            u->flags &= ~USER_FLAG_NO_DIAL_BACK;
+            reader.SkipFlag();
+            continue;
+        case OPT_NBP: {
             // Numbers separated by '+', each a field of its own.
             const char* raw;
             u32 rawLength;
@@ -714,10 +720,8 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             }
             continue;
         }
-        char buffer[256];
-        OptionValue value = reader.TakeValue(buffer);
-        switch (option) {
         case OPT_ZF: {
+            value = reader.TakeValue(buffer);
             // "zf" in either case, then the number of its leading digits.
             if (value.length < 2 || (value.text[0] | 0x20) != 'z' || (value.text[1] | 0x20) != 'f') {
                 return ML_ERR_INVALID_DATA;
@@ -726,21 +730,26 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             break;
         }
         case OPT_PPW:
+            value = reader.TakeValue(buffer);
             std::memset(u->password, 0, sizeof u->password);
             CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
             break;
         case OPT_PWD:
+            value = reader.TakeValue(buffer);
             u->passwordEncoding = USER_PW_VERSION_3;
             std::memset(u->password, 0, sizeof u->password);
             CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
             break;
         case OPT_DB:
+            value = reader.TakeValue(buffer);
             CopyCut(u->dialBackNumber, value.text, value.length, 64);
             break;
         case OPT_MAX:
+            value = reader.TakeValue(buffer);
             u->maxConnectMinutes = LeadingSigned16(value.text, value.length);
             break;
         case OPT_IP: {
+            value = reader.TakeValue(buffer);
             if (DottedQuad(value.text, value.length, u->ipAddress)) {
                 break;
             }
@@ -750,9 +759,11 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             break;
         }
         case OPT_FAIL:
+            value = reader.TakeValue(buffer);
             u->failedLogins = static_cast<u16>(LeadingDecimal(value.text, value.length));
             break;
-        default:
+        default: // a word of no option
+            reader.SkipPiece();
             break;
         }
     }
