@@ -2,6 +2,8 @@
 // reading into USER_ENTRY records and writing from them.
 #include "msglib/userdoc.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -74,6 +76,41 @@ u32 LeadingSigned16(const char* p, std::size_t n)
     u32 v = LeadingDecimal(p, n);
     auto s = static_cast<i16>(static_cast<u16>(negative ? 0u - v : v));
     return static_cast<u32>(static_cast<i32>(s));
+}
+
+// Reads an address of exactly four numbers of 1 to 3 digits, each at most 255, separated by
+// single dots, into address: what CfgParseIpAddress makes of such a text. False (address
+// untouched) for any other text, which is left to it.
+bool DottedQuad(const char* p, u32 n, u8* address)
+{
+    if (n < 7 || n > 15) {
+        return false;
+    }
+    const char* end = p + n;
+    u8 bytes[4];
+    for (int k = 0; k < 4; ++k) {
+        if (k) {
+            if (p == end || *p != '.') {
+                return false;
+            }
+            ++p;
+        }
+        u32 v = 0;
+        int digits = 0;
+        while (p < end && *p >= '0' && *p <= '9' && digits < 3) {
+            v = v * 10u + static_cast<u32>(*p++ - '0');
+            ++digits;
+        }
+        if (digits == 0 || v > 255 || (p < end && *p >= '0' && *p <= '9')) {
+            return false;
+        }
+        bytes[k] = static_cast<u8>(v);
+    }
+    if (p != end) {
+        return false;
+    }
+    std::memcpy(address, bytes, 4);
+    return true;
 }
 
 // Letters packed into a number, the first in the low byte.
@@ -185,6 +222,83 @@ int MatchOption(const char* word, std::size_t wordLength, bool hasValue)
     return -1;
 }
 
+// The option words whole, by a perfect hash of their packed (small) letters: a word that equals
+// an option word selects that option with or without a value (no option word is the start of
+// an earlier one), so MatchOption is left for abbreviations and words of no option.
+constexpr u32 kOptionHashMultiplier = 0x2C599859u;
+constexpr u32 OptionHash(u32 letters) { return (letters * kOptionHashMultiplier) >> 27; }
+struct OptionHashTable {
+    u32 letters[32] = {};
+    signed char option[32] = {};
+    bool perfect = true;
+    constexpr OptionHashTable()
+    {
+        for (auto& o : option) {
+            o = -1;
+        }
+        for (int k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
+            const char* w = kOptionKeywords[k] + 1;
+            u32 n = 0;
+            while (w[n]) {
+                ++n;
+            }
+            u32 packed = PackLetters(w, n);
+            u32 h = OptionHash(packed);
+            if (option[h] >= 0) {
+                perfect = false;
+            }
+            letters[h] = packed;
+            option[h] = static_cast<signed char>(k);
+        }
+    }
+};
+constexpr OptionHashTable kOptionHash;
+static_assert(kOptionHash.perfect, "the option words must not share a hash slot");
+
+constexpr bool NoWordStartsAnEarlierOne()
+{
+    for (int k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
+        for (int j = 0; j < k; ++j) {
+            const char* a = kOptionKeywords[k];
+            const char* b = kOptionKeywords[j];
+            while (*a && *a == *b) {
+                ++a;
+                ++b;
+            }
+            if (*a == 0) {
+                return false; // kOptionKeywords[k] abbreviates the earlier kOptionKeywords[j]
+            }
+        }
+    }
+    return true;
+}
+static_assert(NoWordStartsAnEarlierOne(), "a whole word would then select an earlier option with a value");
+
+// The option of a word of 1 to 4 bytes given packed (first byte low): the fast path of
+// MatchOption for whole words, falling back to it for the rest.
+inline int MatchPackedOption(const char* word, u32 n, u32 packed, bool hasValue)
+{
+    // Setting bit 5 makes capitals small and turns no other byte into a small letter.
+    u32 folded = packed | (0x20202020u >> (8 * (4 - n)));
+    u32 h = OptionHash(folded);
+    if (kOptionHash.letters[h] == folded) { // an empty slot holds 0, which no word folds to
+        return kOptionHash.option[h];
+    }
+    return MatchOption(word, n, hasValue);
+}
+
+// The index (0 to 8, 8 for none) of the first byte of v (first byte low) that is '/', '=', '"'
+// or '\\'. The lowest flagged byte of the zero-byte test is exact; borrows only flag bytes
+// above it.
+inline u32 FirstWordStop(std::uint64_t v)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    auto zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    std::uint64_t hits = zero(v ^ (ones * '/')) | zero(v ^ (ones * '=')) | zero(v ^ (ones * '"')) | zero(v ^ (ones * '\\'));
+    return hits ? static_cast<u32>(__builtin_ctzll(hits)) / 8 : 8;
+}
+
 // Byte classes of the option reader, as bits: the scans stop at a byte of the classes they name.
 enum : u8 {
     OC_SLASH = 1,   // '/': ends a piece (in quoting mode outside double quotes)
@@ -233,6 +347,33 @@ public:
             return false;
         }
         const char* word = p;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (end_ - p >= 8) {
+                std::uint64_t v;
+                std::memcpy(&v, p, 8);
+                u32 n = FirstWordStop(v);
+                if (n > 4) {
+                    // Longer than any option word; the word holds no quote, so the rest of
+                    // the piece is found from its start.
+                    *option = -1;
+                    p_ = p;
+                    return true;
+                }
+                p += n;
+                char c = *p;
+                bool hasValue = c == '=';
+                if (c == '"' || c == '\\') {
+                    *option = -1;
+                } else if (n == 0) {
+                    *option = hasValue ? 0 : -1;
+                } else {
+                    u32 packed = static_cast<u32>(v) & (0xFFFFFFFFu >> (8 * (4 - n)));
+                    *option = MatchPackedOption(word, n, packed, hasValue);
+                }
+                p_ = p;
+                return true;
+            }
+        }
         p = Scan(p, OC_SLASH | OC_EQUALS | OC_QUOTING);
         bool hasValue = p < end_ && *p == '=';
         bool wordEnded = p == end_ || *p == '/' || hasValue;
@@ -244,11 +385,19 @@ public:
     // Passes over the rest of the piece; inQuotes: whether the reader stands inside quotes.
     void SkipPiece(bool inQuotes = false) { p_ = PieceEnd(p_, inQuotes); }
 
+    // Passes over the rest of a flag's piece: mostly nothing, the next '/' stands there.
+    void SkipFlag()
+    {
+        if (p_ != end_ && *p_ != '/') {
+            p_ = PieceEnd(p_, false);
+        }
+    }
+
     // The value of the piece as the field reader decodes a field without separator (quoting
     // mode: double quotes removed, escapes decoded; at most 255 characters; a CR ends it), cut
     // at the first NUL. A value that needs no decoding is given where it stands in the text;
     // any other is decoded into buffer (256 bytes).
-    OptionValue TakeValue(char* buffer)
+    [[gnu::always_inline]] OptionValue TakeValue(char* buffer)
     {
         const char* start = p_ < end_ && *p_ == '=' ? p_ + 1 : p_;
         const char* stop = Plain(start);
@@ -279,7 +428,7 @@ private:
     }
 
     // Decodes the value at the reader's position into value; returns its length.
-    u32 Decode(char* value)
+    [[gnu::noinline]] u32 Decode(char* value)
     {
         const char* p = p_;
         u32 n = 0;
@@ -518,20 +667,26 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
     OptionReader reader(tx.quoting, options, std::strlen(options));
     int option;
     while (reader.NextPiece(&option)) {
-        if (option < 0) {
-            reader.SkipPiece();
+        // One dispatch on the option; values are taken in the cases that have one.
+        char buffer[256];
+        OptionValue value;
+        switch (option) {
+        case OPT_DI:
+        case OPT_DO:
+        case OPT_RT:
+        case OPT_SH:
+        case OPT_PW:
+        case OPT_RD:
+        case OPT_CF:
+        case OPT_EX:
+            u->flags |= kOptionFlag[option];
+            reader.SkipFlag();
             continue;
-        }
-        if (kOptionFlag[option]) {
-            if (option == OPT_FD) {
-                u->flags &= ~USER_FLAG_NO_DIAL_BACK;
-            } else {
-                u->flags |= kOptionFlag[option];
-            }
-            reader.SkipPiece();
+        case OPT_FD:
+            u->flags &= ~USER_FLAG_NO_DIAL_BACK;
+            reader.SkipFlag();
             continue;
-        }
-        if (option == OPT_NBP) {
+        case OPT_NBP: {
             // Numbers separated by '+', each a field of its own.
             const char* raw;
             u32 rawLength;
@@ -565,44 +720,50 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
             }
             continue;
         }
-        char buffer[256];
-        OptionValue value = reader.TakeValue(buffer);
-        switch (option) {
         case OPT_ZF: {
-            char word[256];
-            CopyCut(word, value.text, value.length, 255);
-            u16 number = 0;
-            if (CfgExpectWord(word, kUserKeywords[KW_ZF], &number) != 0) {
+            value = reader.TakeValue(buffer);
+            // "zf" in either case, then the number of its leading digits.
+            if (value.length < 2 || (value.text[0] | 0x20) != 'z' || (value.text[1] | 0x20) != 'f') {
                 return ML_ERR_INVALID_DATA;
             }
-            u->zoneFilterIndex = number;
+            u->zoneFilterIndex = static_cast<u16>(LeadingDecimal(value.text + 2, value.length - 2));
             break;
         }
         case OPT_PPW:
+            value = reader.TakeValue(buffer);
             std::memset(u->password, 0, sizeof u->password);
             CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
             break;
         case OPT_PWD:
+            value = reader.TakeValue(buffer);
             u->passwordEncoding = USER_PW_VERSION_3;
             std::memset(u->password, 0, sizeof u->password);
             CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
             break;
         case OPT_DB:
+            value = reader.TakeValue(buffer);
             CopyCut(u->dialBackNumber, value.text, value.length, 64);
             break;
         case OPT_MAX:
+            value = reader.TakeValue(buffer);
             u->maxConnectMinutes = LeadingSigned16(value.text, value.length);
             break;
         case OPT_IP: {
+            value = reader.TakeValue(buffer);
+            if (DottedQuad(value.text, value.length, u->ipAddress)) {
+                break;
+            }
             char ip[17];
             CopyCut(ip, value.text, value.length, 16);
             CfgParseIpAddress(ip, u->ipAddress);
             break;
         }
         case OPT_FAIL:
+            value = reader.TakeValue(buffer);
             u->failedLogins = static_cast<u16>(LeadingDecimal(value.text, value.length));
             break;
-        default:
+        default: // a word of no option
+            reader.SkipPiece();
             break;
         }
     }
