@@ -298,12 +298,30 @@ u32 WriteUserDocument(ML_TASK* task, const USER_LIST_RECORD* baseline)
     return r;
 }
 
-u32 WriteUserKept(ML_TASK* task)
+// Last step of every write: the record's retained text, then the task is finished.
+u32 WriteKept(ML_TASK* task, const KeptText& kept, u16 objectKind)
 {
-    auto* current = static_cast<USER_LIST_RECORD*>(task->callerBuffer);
-    u32 r = CfgWriteKept(TextCurrentTransfer(), current->kept, TEXT_OBJECT_USER_LIST);
+    u32 r = CfgWriteKept(TextCurrentTransfer(), kept, objectKind);
     if (r == 0) {
         task->state = ML_STATE_FINISHED;
+    }
+    return r;
+}
+
+u32 WriteUserKept(ML_TASK* task)
+{
+    return WriteKept(task, static_cast<USER_LIST_RECORD*>(task->callerBuffer)->kept, TEXT_OBJECT_USER_LIST);
+}
+
+// First step of a send to a device: the upload sink and the log-in.
+u32 StartUpload(ML_TASK* task, u16 next)
+{
+    u32 r = BeginTransfer(task, UploadSink(task));
+    if (r == 0) {
+        r = SftpLogin(task, nullptr);
+    }
+    if (r == 0) {
+        task->state = next;
     }
     return r;
 }
@@ -311,16 +329,8 @@ u32 WriteUserKept(ML_TASK* task)
 u32 UserListToDevice(ML_TASK* task)
 {
     switch (task->state) {
-    case ML_STATE_START: {
-        u32 r = BeginTransfer(task, UploadSink(task));
-        if (r == 0) {
-            r = SftpLogin(task, nullptr);
-        }
-        if (r == 0) {
-            task->state = ST_USER_WRITE;
-        }
-        return r;
-    }
+    case ML_STATE_START:
+        return StartUpload(task, ST_USER_WRITE);
     case ST_USER_WRITE:
         return WriteUserDocument(task, static_cast<const USER_LIST_RECORD*>(task->secondCallerBuffer));
     case ST_USER_KEPT:
@@ -418,28 +428,15 @@ u32 WriteConfig(ML_TASK* task, const CfgRecord* baseline)
 
 u32 WriteConfigKept(ML_TASK* task)
 {
-    auto* record = static_cast<CfgRecord*>(task->callerBuffer);
-    u32 r = CfgWriteKept(TextCurrentTransfer(), record->kept, TEXT_OBJECT_CONFIG);
-    if (r == 0) {
-        task->state = ML_STATE_FINISHED;
-    }
-    return r;
+    return WriteKept(task, static_cast<CfgRecord*>(task->callerBuffer)->kept, TEXT_OBJECT_CONFIG);
 }
 
 u32 CfgToDevice(ML_TASK* task)
 {
     switch (task->state) {
-    case ML_STATE_START: {
+    case ML_STATE_START:
         CfgPrepareWrite(&static_cast<CfgRecord*>(task->callerBuffer)->data);
-        u32 r = BeginTransfer(task, UploadSink(task));
-        if (r == 0) {
-            r = SftpLogin(task, nullptr);
-        }
-        if (r == 0) {
-            task->state = ST_CFG_WRITE;
-        }
-        return r;
-    }
+        return StartUpload(task, ST_CFG_WRITE);
     case ST_CFG_WRITE:
         return WriteConfig(task, static_cast<const CfgRecord*>(task->secondCallerBuffer));
     case ST_CFG_KEPT:

@@ -16,18 +16,25 @@ bool IsBlank(u8 c) { return c == ' ' || c == '\t'; }
 bool IsDigit(u8 c) { return c >= '0' && c <= '9'; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-int HexValue(u8 c)
+// Value of a digit or letter in bases up to 36; -1 for anything else.
+int AlnumValue(u8 c)
 {
     if (IsDigit(c)) {
         return c - '0';
     }
-    if (c >= 'a' && c <= 'f') {
+    if (c >= 'a' && c <= 'z') {
         return c - 'a' + 10;
     }
-    if (c >= 'A' && c <= 'F') {
+    if (c >= 'A' && c <= 'Z') {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+int HexValue(u8 c)
+{
+    int v = AlnumValue(c);
+    return v < 16 ? v : -1;
 }
 
 bool StartsNoCase(const char* text, const char* prefix)
@@ -845,19 +852,6 @@ void CfgFormatIpAddress(const u8* a, char* out)
 namespace {
 bool IsIpxSeparator(char c) { return c == ':' || c == '.' || c == '-'; }
 
-int AlnumValue(u8 c)
-{
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 } // namespace
 
 void CfgParseIpxAddress(const char* value, u8* block)
