@@ -172,35 +172,6 @@ constexpr u32 PackLetters(const char* letters, u32 n)
     return packed;
 }
 
-// True when a list holds only digits and '+': its numbers are then read directly, as the
-// field reader would give them (see NextListNumber); any other list goes through the field
-// reader.
-bool IsNumberList(const char* text, u32 length)
-{
-    for (u32 i = 0; i < length; ++i) {
-        if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '+')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The number of the '+'-separated field at *at of a list of digits and '+' (a field is read
-// for its first 31 characters, as the field reader keeps them); *at moves past the field and
-// its '+'.
-u16 NextListNumber(const char* text, u32 length, u32* at)
-{
-    u32 i = *at;
-    u32 v = 0;
-    for (u32 digits = 0; i < length && text[i] != '+'; ++i, ++digits) {
-        if (digits < 31) {
-            v = v * 10u + static_cast<u32>(text[i] - '0');
-        }
-    }
-    *at = i < length ? i + 1 : i;
-    return static_cast<u16>(v);
-}
-
 // An option word without its '/': its letters packed, its length and its option.
 struct OptionWord {
     u32 letters = 0;
@@ -575,8 +546,9 @@ private:
 struct UserLine {
     static constexpr u32 kWords = 4; // lines of up to 256 bytes; longer ones go the general way
     std::uint64_t delimiters[kWords]; // '/' that ends a piece (in quoting mode: outside quotes)
-    std::uint64_t stops[kWords];      // '/', '=' and '"'
-    std::uint64_t quotes[kWords];     // '"'
+    std::uint64_t stops[kWords + 1];  // what ends a word inside a piece: '=', '"', a '/' between
+                                      // quotes, and the end of the line
+    std::uint64_t quotes[kWords + 1]; // '"'
     u32 length = 0;                   // the line without its line end
     u32 equals = 0;                   // the '=' after the name
 
@@ -598,7 +570,13 @@ struct UserLine {
         }
         return length;
     }
-    bool Has(const std::uint64_t* m, u32 at) const { return (m[at >> 6] >> (at & 63)) & 1; }
+    // The 64 bits of m from position from (below 256) on.
+    static std::uint64_t Window(const std::uint64_t* m, u32 from)
+    {
+        u32 w = from >> 6;
+        u32 shift = from & 63;
+        return (m[w] >> shift) | ((m[w + 1] << 1) << (63 - shift));
+    }
 };
 
 // The bytes of a line that decide how it is read, as masks: what ClassifyBytes finds.
@@ -700,7 +678,6 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
     for (u32 w = 0; w < UserLine::kWords; ++w) {
         std::uint64_t quotes = bytes.quote[w];
         line.quotes[w] = quotes;
-        line.stops[w] = bytes.slash[w] | bytes.equals[w] | quotes;
         if (quoting) {
             std::uint64_t inside = InsideQuotes(quotes, carry);
             line.delimiters[w] = bytes.slash[w] & ~inside;
@@ -708,10 +685,13 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
         } else {
             line.delimiters[w] = bytes.slash[w];
         }
+        line.stops[w] = (bytes.slash[w] & ~line.delimiters[w]) | bytes.equals[w] | quotes;
     }
     if (outside) {
         return false;
     }
+    line.stops[UserLine::kWords] = line.quotes[UserLine::kWords] = 0;
+    line.stops[line.length >> 6] |= 1ull << (line.length & 63);
     // The name: up to the first '='; in quoting mode it must hold no quote (that would need
     // decoding, and could hide the '=').
     line.equals = line.Next(bytes.equals, 0);
@@ -735,6 +715,7 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
     for (u32 w = 0; w < UserLine::kWords; ++w) {
         line.delimiters[w] = line.stops[w] = line.quotes[w] = 0;
     }
+    line.stops[UserLine::kWords] = line.quotes[UserLine::kWords] = 0;
     std::uint64_t special = 0;
     std::uint64_t outside = 0;
     std::uint64_t carry = 0;
@@ -750,8 +731,7 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
             break;
         }
         u32 n = available - at;
-        __mmask64 valid = n >= 64 ? ~0ull : (1ull << n) - 1;
-        __m512i v = _mm512_maskz_loadu_epi8(valid, t + at);
+        __m512i v = n >= 64 ? _mm512_loadu_si512(t + at) : _mm512_maskz_loadu_epi8((1ull << n) - 1, t + at);
 #define KTW_EQ(c) static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c)))
         std::uint64_t end = KTW_EQ('\r') | KTW_EQ('\0');
         std::uint64_t keep = end ? (end & (0ull - end)) - 1 : ~0ull;
@@ -775,7 +755,7 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
             quote = at + static_cast<u32>(__builtin_ctzll(qu));
         }
         line.quotes[w] = qu;
-        line.stops[w] = sl | eq | qu;
+        line.stops[w] = (sl & inside) | eq | qu;
         line.delimiters[w] = sl & ~inside;
         if (end) {
             line.length = at + static_cast<u32>(__builtin_ctzll(end));
@@ -787,6 +767,7 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
         (quoting && quote < equals)) {
         return false;
     }
+    line.stops[line.length >> 6] |= 1ull << (line.length & 63);
     line.equals = equals;
     return true;
 }
@@ -822,125 +803,6 @@ bool ClassifyUserLine(bool quoting, const char* t, u32 available, UserLine& line
     return ClassifyUserLine16(quoting, t, available, line);
 }
 
-// Reads the option text of a classified user line (after its '='), as OptionReader reads the
-// same text; see there for the rules.
-class LineOptionReader {
-public:
-    LineOptionReader(bool quoting, const char* text, const UserLine& line)
-        : quoting_(quoting), t_(text), line_(line), start_(line.equals + 1), word_(start_ >> 6)
-    {
-        bits_ = word_ < UserLine::kWords ? line.delimiters[word_] & (~0ull << (start_ & 63)) : 0;
-    }
-
-    // Pieces are walked from one delimiter to the next, popping the bits of the delimiter
-    // mask: one piece does not wait for the reading of the one before.
-    bool NextPiece(int* option)
-    {
-        u32 length = line_.length;
-        u32 p;
-        u32 end;
-        do {
-            if (start_ >= length) {
-                return false;
-            }
-            p = start_;
-            end = NextDelimiter();
-            start_ = end + 1;
-        } while (end == p); // an empty piece
-        pieceEnd_ = end;
-        // A piece starts outside quotes, so its first stop is its first '=', its first quote
-        // or the slash that ends it.
-        u32 w = line_.Next(line_.stops, p);
-        char c = w < end ? t_[w] : 0;
-        wordEnd_ = w;
-        hasValue_ = c == '=';
-        u32 n = w - p;
-        if (c == '"' || n > 4) {
-            *option = -1;
-        } else if (n == 0) {
-            *option = hasValue_ ? 0 : -1;
-        } else {
-            u32 mask = 0xFFFFFFFFu >> (8 * (4 - n));
-            u32 packed;
-            if (p + 4 <= length) {
-                std::memcpy(&packed, t_ + p, 4);
-                if constexpr (std::endian::native != std::endian::little) {
-                    packed = __builtin_bswap32(packed);
-                }
-            } else {
-                packed = PackLetters(t_ + p, n);
-            }
-            // Setting bit 5 makes capitals small and turns no other byte into a small letter.
-            u32 folded = (packed | 0x20202020u) & mask;
-            u32 h = OptionHash(folded);
-            *option = kOptionHash.letters[h] == folded ? kOptionHash.option[h] : MatchOption(t_ + p, n, hasValue_);
-        }
-        return true;
-    }
-
-    // The walk has moved past the piece already.
-    void SkipPiece() {}
-    void SkipFlag() {}
-
-    [[gnu::always_inline]] OptionValue TakeValue(char* buffer)
-    {
-        u32 start = hasValue_ ? wordEnd_ + 1 : wordEnd_;
-        u32 end = pieceEnd_;
-        if (!quoting_ || line_.Next(line_.quotes, start) >= end) {
-            u32 n = end - start;
-            return {t_ + start, n < 255 ? n : 255};
-        }
-        // Quotes are dropped; what stands between them is the value's own.
-        u32 n = 0;
-        while (start < end) {
-            u32 q = line_.Next(line_.quotes, start);
-            if (q > end) {
-                q = end;
-            }
-            u32 take = q - start;
-            if (take > 255 - n) {
-                take = 255 - n;
-            }
-            std::memcpy(buffer + n, t_ + start, take);
-            n += take;
-            start = q + 1;
-        }
-        return {buffer, n};
-    }
-
-    void TakeRaw(const char** raw, u32* length)
-    {
-        u32 start = hasValue_ ? wordEnd_ + 1 : wordEnd_;
-        *raw = t_ + start;
-        *length = pieceEnd_ - start;
-    }
-
-private:
-    // The next delimiter at or after the start of the walk; the line's length when none is left.
-    u32 NextDelimiter()
-    {
-        while (bits_ == 0) {
-            if (++word_ >= UserLine::kWords) {
-                word_ = UserLine::kWords;
-                return line_.length;
-            }
-            bits_ = line_.delimiters[word_];
-        }
-        u32 at = 64 * word_ + static_cast<u32>(__builtin_ctzll(bits_));
-        bits_ &= bits_ - 1;
-        return at;
-    }
-
-    bool quoting_;
-    const char* t_;
-    const UserLine& line_;
-    u32 start_;
-    u32 word_;
-    std::uint64_t bits_;
-    u32 pieceEnd_ = 0;
-    u32 wordEnd_ = 0;
-    bool hasValue_ = false;
-};
 
 // Appends text to out within capacity (NUL included).
 bool Put(char* out, u16 capacity, std::size_t& used, const char* text)
@@ -1085,115 +947,280 @@ void UserEntryBegin(const TEXT_TRANSFER& tx, USER_ENTRY* u, const char* name, st
     CopyCut(u->name, name, n, sizeof u->name - 1);
 }
 
-// Reads the options of a user line into *block, piece by piece, from either option reader
-// (both give the same pieces, words and values for the texts they take).
-template <class Reader>
-[[gnu::always_inline]] inline u32 ReadOptions(const TEXT_TRANSFER& tx, Reader& reader, USER_ENTRY** block,
-                                              u16* capacity)
+// Options by what reading them takes: a flag to set, "/fd", a value, the raw list of "/nbp".
+enum : u8 { OA_FLAG, OA_FD, OA_VALUE, OA_LIST };
+constexpr u8 kOptionAction[USER_OPTION_KEYWORD_COUNT] = {
+    OA_FLAG, OA_FLAG, OA_FLAG, OA_FLAG, OA_FLAG, OA_FD, OA_FLAG, OA_FLAG, OA_FLAG, OA_VALUE, OA_LIST, OA_VALUE,
+    OA_VALUE, OA_VALUE, OA_VALUE, OA_VALUE, OA_VALUE,
+};
+
+// The device filters of "/nbp": numbers separated by '+', each a field of its own (raw: the
+// text of the piece after its '='). 0 or 0x8035 (a record that cannot grow).
+u32 AddDeviceFilters(const TEXT_TRANSFER& tx, const char* raw, u32 rawLength, USER_ENTRY** block, u16* capacity)
 {
-    USER_ENTRY* u = *block;
-    int option;
-    while (reader.NextPiece(&option)) {
-        // One dispatch on the option; values are taken in the cases that have one.
-        char buffer[256];
-        OptionValue value;
-        switch (option) {
-        case OPT_DI:
-        case OPT_DO:
-        case OPT_RT:
-        case OPT_SH:
-        case OPT_PW:
-        case OPT_RD:
-        case OPT_CF:
-        case OPT_EX:
-            u->flags |= kOptionFlag[option];
-            reader.SkipFlag();
-            continue;
-        case OPT_FD:
-            u->flags &= ~USER_FLAG_NO_DIAL_BACK;
-            reader.SkipFlag();
-            continue;
-        case OPT_NBP: {
-            // Numbers separated by '+', each a field of its own.
-            const char* raw;
-            u32 rawLength;
-            reader.TakeRaw(&raw, &rawLength);
-            bool digitsOnly = IsNumberList(raw, rawLength);
-            u32 at = 0;
-            while (at < rawLength) {
-                u16 index;
-                if (digitsOnly) {
-                    index = NextListNumber(raw, rawLength, &at);
-                } else {
-                    char number[32];
-                    u32 n = 31;
-                    at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
-                    index = static_cast<u16>(LeadingDecimal(number, n));
-                }
-                if (u->deviceFilterCount >= *capacity) {
-                    std::size_t bytes = UserEntrySize(static_cast<std::size_t>(*capacity) + 10);
-                    if (bytes > 0xFFFF) {
-                        return ML_ERR_INVALID_DATA;
-                    }
-                    void* grown = u;
-                    if (MLRealloc(&grown, static_cast<u16>(bytes)) != 0) {
-                        return ML_ERR_INVALID_DATA;
-                    }
-                    u = *block = static_cast<USER_ENTRY*>(grown);
-                    *capacity = static_cast<u16>(*capacity + 10);
-                }
-                std::memcpy(reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE + 2u * u->deviceFilterCount, &index, 2);
-                ++u->deviceFilterCount;
-            }
-            continue;
-        }
-        case OPT_ZF: {
-            value = reader.TakeValue(buffer);
-            // "zf" in either case, then the number of its leading digits.
-            if (value.length < 2 || (value.text[0] | 0x20) != 'z' || (value.text[1] | 0x20) != 'f') {
+    auto add = [block, capacity](u16 index) -> u32 {
+        USER_ENTRY* u = *block;
+        if (u->deviceFilterCount >= *capacity) {
+            std::size_t bytes = UserEntrySize(static_cast<std::size_t>(*capacity) + 10);
+            if (bytes > 0xFFFF) {
                 return ML_ERR_INVALID_DATA;
             }
-            u->zoneFilterIndex = static_cast<u16>(LeadingDecimal(value.text + 2, value.length - 2));
-            break;
-        }
-        case OPT_PPW:
-            value = reader.TakeValue(buffer);
-            std::memset(u->password, 0, sizeof u->password);
-            CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
-            break;
-        case OPT_PWD:
-            value = reader.TakeValue(buffer);
-            u->passwordEncoding = USER_PW_VERSION_3;
-            std::memset(u->password, 0, sizeof u->password);
-            CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
-            break;
-        case OPT_DB:
-            value = reader.TakeValue(buffer);
-            CopyCut(u->dialBackNumber, value.text, value.length, 64);
-            break;
-        case OPT_MAX:
-            value = reader.TakeValue(buffer);
-            u->maxConnectMinutes = LeadingSigned16(value.text, value.length);
-            break;
-        case OPT_IP: {
-            value = reader.TakeValue(buffer);
-            if (DottedQuad(value.text, value.length, u->ipAddress)) {
-                break;
+            void* grown = u;
+            if (MLRealloc(&grown, static_cast<u16>(bytes)) != 0) {
+                return ML_ERR_INVALID_DATA;
             }
-            char ip[17];
-            CopyCut(ip, value.text, value.length, 16);
-            CfgParseIpAddress(ip, u->ipAddress);
-            break;
+            u = *block = static_cast<USER_ENTRY*>(grown);
+            *capacity = static_cast<u16>(*capacity + 10);
         }
-        case OPT_FAIL:
-            value = reader.TakeValue(buffer);
-            u->failedLogins = static_cast<u16>(LeadingDecimal(value.text, value.length));
-            break;
-        default: // a word of no option
-            reader.SkipPiece();
+        std::memcpy(reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE + 2u * u->deviceFilterCount, &index, 2);
+        ++u->deviceFilterCount;
+        return 0;
+    };
+    // A list of digits and '+' is read in one pass: a field is read for its first 31
+    // characters, as the field reader keeps them, and an empty last field gives nothing.
+    u16 before = (*block)->deviceFilterCount;
+    u32 v = 0;
+    u32 digits = 0;
+    u32 i = 0;
+    for (; i < rawLength; ++i) {
+        u32 d = static_cast<u8>(raw[i]) - u32{'0'};
+        if (d <= 9) {
+            if (digits < 31) {
+                v = v * 10u + d;
+            }
+            ++digits;
+        } else if (raw[i] == '+') {
+            if (u32 r = add(static_cast<u16>(v)); r != 0) {
+                return r;
+            }
+            v = 0;
+            digits = 0;
+        } else {
             break;
         }
     }
+    if (i == rawLength) {
+        return digits > 0 ? add(static_cast<u16>(v)) : 0;
+    }
+    // Any other list goes through the field reader, from its start.
+    (*block)->deviceFilterCount = before;
+    u32 at = 0;
+    while (at < rawLength) {
+        char number[32];
+        u32 n = 31;
+        at += CfgTokenize(tx.quoting, raw + at, rawLength - at, '+', number, &n);
+        if (u32 r = add(static_cast<u16>(LeadingDecimal(number, n))); r != 0) {
+            return r;
+        }
+    }
+    return 0;
+}
+
+// The effect of an option with a value (OA_VALUE) on the user. 0 or 0x8035.
+[[gnu::always_inline]] inline u32 ApplyValue(int option, OptionValue value, USER_ENTRY* u)
+{
+    switch (option) {
+    case OPT_ZF:
+        // "zf" in either case, then the number of its leading digits.
+        if (value.length < 2 || (value.text[0] | 0x20) != 'z' || (value.text[1] | 0x20) != 'f') {
+            return ML_ERR_INVALID_DATA;
+        }
+        u->zoneFilterIndex = static_cast<u16>(LeadingDecimal(value.text + 2, value.length - 2));
+        return 0;
+    case OPT_PWD:
+        u->passwordEncoding = USER_PW_VERSION_3;
+        [[fallthrough]];
+    case OPT_PPW:
+        std::memset(u->password, 0, sizeof u->password);
+        CopyCut(reinterpret_cast<char*>(u->password), value.text, value.length, 27);
+        return 0;
+    case OPT_DB:
+        CopyCut(u->dialBackNumber, value.text, value.length, 64);
+        return 0;
+    case OPT_MAX:
+        u->maxConnectMinutes = LeadingSigned16(value.text, value.length);
+        return 0;
+    case OPT_IP:
+        if (!DottedQuad(value.text, value.length, u->ipAddress)) {
+            char ip[17];
+            CopyCut(ip, value.text, value.length, 16);
+            CfgParseIpAddress(ip, u->ipAddress);
+        }
+        return 0;
+    default: // OPT_FAIL
+        u->failedLogins = static_cast<u16>(LeadingDecimal(value.text, value.length));
+        return 0;
+    }
+}
+
+// Reads the options of a user line into *block, piece by piece.
+u32 ReadOptions(const TEXT_TRANSFER& tx, OptionReader& reader, USER_ENTRY** block, u16* capacity)
+{
+    int option;
+    while (reader.NextPiece(&option)) {
+        if (option < 0) {
+            reader.SkipPiece(); // a word of no option
+            continue;
+        }
+        USER_ENTRY* u = *block;
+        u32 result = 0;
+        switch (kOptionAction[option]) {
+        case OA_FLAG:
+            u->flags |= kOptionFlag[option];
+            reader.SkipFlag();
+            break;
+        case OA_FD:
+            u->flags &= ~USER_FLAG_NO_DIAL_BACK;
+            reader.SkipFlag();
+            break;
+        case OA_LIST: {
+            const char* raw;
+            u32 rawLength;
+            reader.TakeRaw(&raw, &rawLength);
+            result = AddDeviceFilters(tx, raw, rawLength, block, capacity);
+            break;
+        }
+        default: {
+            char buffer[256];
+            result = ApplyValue(option, reader.TakeValue(buffer), u);
+            break;
+        }
+        }
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+// The tables of ReadLineOptions by option + 1 (0: a word of no option): flags set and
+// cleared, and what else the option asks for.
+struct LineOptionTables {
+    u32 set[USER_OPTION_KEYWORD_COUNT + 1] = {};
+    u32 cleared[USER_OPTION_KEYWORD_COUNT + 1] = {};
+    u8 action[USER_OPTION_KEYWORD_COUNT + 1] = {};
+    constexpr LineOptionTables()
+    {
+        action[0] = OA_FLAG; // nothing to do
+        for (int k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
+            set[k + 1] = kOptionAction[k] == OA_FLAG ? kOptionFlag[k] : 0;
+            cleared[k + 1] = kOptionAction[k] == OA_FD ? u32{USER_FLAG_NO_DIAL_BACK} : 0u;
+            action[k + 1] = kOptionAction[k];
+        }
+    }
+};
+constexpr LineOptionTables kLineTables;
+constexpr const u32* kLineFlagSet = kLineTables.set;
+constexpr const u32* kLineFlagCleared = kLineTables.cleared;
+constexpr const u8* kLineAction = kLineTables.action;
+
+// Reads the options of a classified user line (after its '=') in one walk from delimiter to
+// delimiter, popping the bits of the delimiter mask, as OptionReader reads the same text:
+// a piece is "word" or "word=value" and its word is up to its first stop; in quoting mode
+// the quotes of a value are dropped. 0 or 0x8035.
+u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line, USER_ENTRY** block,
+                    u16* capacity)
+{
+    const u32 length = line.length;
+    u32 start = line.equals + 1; // below length
+    u32 word = start >> 6;
+    std::uint64_t bits = line.delimiters[word] & (~0ull << (start & 63));
+    // The next word stop and the next quote at or after the piece: most pieces have neither.
+    u32 nextStop = line.Next(line.stops, start);
+    u32 nextQuote = tx.quoting ? line.Next(line.quotes, start) : ~0u;
+    u32 set = 0;     // flags the line sets
+    u32 cleared = 0; // and clears ("/fd")
+    for (;;) {
+        while (bits == 0 && word + 1 < UserLine::kWords) {
+            bits = line.delimiters[++word];
+        }
+        u32 end = length;
+        if (bits) {
+            end = 64 * word + static_cast<u32>(__builtin_ctzll(bits));
+            bits &= bits - 1;
+        }
+        if (end > start) {
+            // A piece starts outside quotes, so its word ends at its first '=' or quote, or
+            // with the piece.
+            if (nextStop < start) {
+                nextStop = line.Next(line.stops, start);
+            }
+            u32 w = nextStop < end ? nextStop : end;
+            char c = w < end ? t[w] : 0;
+            u32 n = w - start;
+            bool hasValue = c == '=';
+            int option;
+            if (c == '"' || n > 4) {
+                option = -1;
+            } else if (n == 0) {
+                option = hasValue ? 0 : -1;
+            } else {
+                static constexpr u32 kMask[5] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
+                u32 packed;
+                if (start + 4 <= length) {
+                    std::memcpy(&packed, t + start, 4);
+                    if constexpr (std::endian::native != std::endian::little) {
+                        packed = __builtin_bswap32(packed);
+                    }
+                } else {
+                    packed = PackLetters(t + start, n);
+                }
+                // Setting bit 5 makes capitals small and turns no other byte into a small letter.
+                u32 folded = (packed | 0x20202020u) & kMask[n];
+                u32 h = OptionHash(folded);
+                option = kOptionHash.letters[h] == folded ? kOptionHash.option[h] : MatchOption(t + start, n, hasValue);
+            }
+            // Flags are gathered whatever the option (the tables hold nothing for the others).
+            set |= kLineFlagSet[option + 1];
+            cleared |= kLineFlagCleared[option + 1];
+            if (kLineAction[option + 1] >= OA_VALUE) {
+                {
+                    u32 from = hasValue ? w + 1 : w;
+                    u32 result;
+                    if (kLineAction[option + 1] == OA_LIST) {
+                        result = AddDeviceFilters(tx, t + from, end - from, block, capacity);
+                    } else {
+                        char buffer[256];
+                        u32 size = end - from;
+                        OptionValue value{t + from, size < 255 ? size : 255};
+                        if (nextQuote < from) {
+                            nextQuote = line.Next(line.quotes, from);
+                        }
+                        if (nextQuote < end) {
+                            // In quoting mode the quotes of a value are dropped; what stands
+                            // between them is the value's own.
+                            u32 k = 0;
+                            while (from < end) {
+                                u32 q = line.Next(line.quotes, from);
+                                if (q > end) {
+                                    q = end;
+                                }
+                                u32 take = q - from < 255 - k ? q - from : 255 - k;
+                                if (take <= 64) {
+                                    SmallCopy(buffer + k, t + from, take);
+                                } else {
+                                    std::memcpy(buffer + k, t + from, take);
+                                }
+                                k += take;
+                                from = q + 1;
+                            }
+                            value = {buffer, k};
+                        }
+                        result = ApplyValue(option, value, *block);
+                    }
+                    if (result != 0) {
+                        return result;
+                    }
+                }
+            }
+        }
+        if (end >= length) {
+            break;
+        }
+        start = end + 1;
+    }
+    USER_ENTRY* u = *block;
+    u->flags = (u->flags | set) & ~cleared;
     return 0;
 }
 
@@ -1409,8 +1436,7 @@ u32 ReadUserLine(TEXT_TRANSFER& tx, void* r, u16 section, const char* t, u32 ava
         return result;
     }
     UserEntryBegin(tx, b.user, t, line.equals);
-    LineOptionReader reader(tx.quoting, t, line);
-    result = ReadOptions(tx, reader, &b.user, &b.capacity);
+    result = ReadLineOptions(tx, t, line, &b.user, &b.capacity);
     return result == 0 ? DeliverUser(tx, b) : result;
 }
 
