@@ -2,6 +2,7 @@
 // text into lines. A 5,000-user list of kind 4 (quoting mode, every option).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -200,28 +201,39 @@ void BM_Write(benchmark::State& state)
 }
 
 // Both in the same loop: the ratio of parsing (and writing) to the bare split. Loading the
-// stream buffer is the transfer's work and stays out of the parse's time.
+// stream buffer is the transfer's work and stays out of the parse's time. The ratios are
+// given over the whole run and of the fastest rounds of each (the split reads memory, the
+// parse computes: a busy neighbour on the machine slows the one far more than the other).
 void BM_RatioToBareSplit(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const std::string& text = List();
     Task t;
     double split = 0, parse = 0, write = 0;
+    double bestSplit = 1e9, bestParse = 1e9, bestWrite = 1e9;
     for (auto _ : state) {
         auto a = Clock::now();
         benchmark::DoNotOptimize(BareSplit(text));
-        split += std::chrono::duration<double>(Clock::now() - a).count();
+        double s = std::chrono::duration<double>(Clock::now() - a).count();
         Load(t.task, text);
         auto b = Clock::now();
         ParseLoaded(t.task);
         auto c = Clock::now();
         benchmark::DoNotOptimize(Write(t.task));
         auto d = Clock::now();
-        parse += std::chrono::duration<double>(c - b).count();
-        write += std::chrono::duration<double>(d - c).count();
+        double p = std::chrono::duration<double>(c - b).count();
+        double w = std::chrono::duration<double>(d - c).count();
+        split += s;
+        parse += p;
+        write += w;
+        bestSplit = std::min(bestSplit, s);
+        bestParse = std::min(bestParse, p);
+        bestWrite = std::min(bestWrite, w);
     }
     state.counters["parse_over_split"] = parse / split;
     state.counters["write_over_split"] = write / split;
+    state.counters["best_parse_over_split"] = bestParse / bestSplit;
+    state.counters["best_write_over_split"] = bestWrite / bestSplit;
 }
 
 } // namespace

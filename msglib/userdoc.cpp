@@ -1372,7 +1372,12 @@ u32 PrepareBlock(UserBlock& b)
         b.user = static_cast<USER_ENTRY*>(MLAllocFixed(static_cast<u16>(UserEntrySize(b.capacity))));
         return b.user ? 0u : static_cast<u32>(ML_ERR_NO_MEMORY);
     }
-    std::memset(reinterpret_cast<u8*>(b.user) + USER_ENTRY_FIXED_SIZE, 0, 2u * b.capacity);
+    u8* indices = reinterpret_cast<u8*>(b.user) + USER_ENTRY_FIXED_SIZE;
+    if (b.capacity == 10) {
+        std::memset(indices, 0, 20); // the room most lists never outgrow, cleared in place
+    } else {
+        std::memset(indices, 0, 2u * b.capacity);
+    }
     return 0;
 }
 
