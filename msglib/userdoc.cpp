@@ -99,7 +99,7 @@ u32 LeadingDecimal(const char* p, std::size_t n)
 }
 
 // A signed 16-bit decimal number (a sign and leading digits) of text[0..n), widened to 32 bits.
-u32 LeadingSigned16(const char* p, std::size_t n)
+inline u32 LeadingSigned16(const char* p, std::size_t n)
 {
     bool negative = false;
     if (n > 0 && (*p == '-' || *p == '+')) {
@@ -123,8 +123,8 @@ bool DottedQuad(const char* p, u32 n, u8* address)
     // Read from a copy ended by NULs, so that no step needs to look at the length.
     char text[16] = {};
     SmallCopy(text, p, n);
-    const char* q = text;
     u8 bytes[4];
+    const char* q = text;
     for (int k = 0; k < 4; ++k) {
         if (k) {
             if (*q != '.') {
@@ -1186,7 +1186,14 @@ u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line
                         if (nextQuote < from) {
                             nextQuote = line.Next(line.quotes, from);
                         }
-                        if (nextQuote < end) {
+                        u32 closing;
+                        if (nextQuote == from && (closing = line.Next(line.quotes, from + 1)) == end - 1 &&
+                            closing > from) {
+                            // The whole value between two quotes: taken where it stands.
+                            u32 inner = closing - from - 1;
+                            value = {t + from + 1, inner < 255 ? inner : 255};
+                            nextQuote = line.Next(line.quotes, end);
+                        } else if (nextQuote < end) {
                             // In quoting mode the quotes of a value are dropped; what stands
                             // between them is the value's own.
                             u32 k = 0;

@@ -860,6 +860,8 @@ TEST(UserDocumentRead, OnePassReaderAgreesWithTheLineReader)
         "bob=/pwd=Qm3xK9-_aB7cD2eF4gH6iJ8kL0/db=\"555 1234\"/max=600/ip=10.0.19.250/nbp=1+2+3/zf=zf1",
         "bob=/db=\"a/b\"/di/db=\"x\"y\"z/do",
         "bob=/db=\"unclosed /di/do",
+        "bob=/db=\"\"/max=\"12\"/ip=\"1.2.3.4\"/zf=\"zf3\"/fail=\"7\"/db=\"",
+        "bob=/db=\"a\"\"b\"/pwd=\"x/y\"/db=a\"b\"/db=\"a\"b",
         "bob=/db=say\"/\"so/fail=12/ppw=secret/pwd=short",
         "bob=/ip=1.2.3.4/ip=01.002.3.4/ip=256.1.1.1/ip=1.2.3/ip=1.2.3.4.5/ip=1..2.3/ip=1234.1.1.1",
         "bob=/max=-5/max=+7/max=70000/max=abc/fail=99999/zf=ZF12/zf=zfx/zf=q",
