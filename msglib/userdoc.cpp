@@ -772,6 +772,8 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
     return true;
 }
 
+bool g_userLinesWideScan = true; // the widest scan the processor has; off: 16 bytes a step
+
 bool HasAvx512()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -796,7 +798,7 @@ bool ClassifyUserLine(bool quoting, const char* t, u32 available, UserLine& line
         return false;
     }
 #ifdef KTW_USER_LINE_AVX512
-    if (HasAvx512()) {
+    if (g_userLinesWideScan && HasAvx512()) {
         return ClassifyUserLine64(quoting, t, available, line);
     }
 #endif
@@ -1454,7 +1456,15 @@ u32 ReadUserLine(TEXT_TRANSFER& tx, void* r, u16 section, const char* t, u32 ava
 
 } // namespace
 
-void UserReadInOnePass(bool on) { g_userLinesInOnePass = on; }
+void UserReadInOnePass(bool on, bool widestScan)
+{
+    g_userLinesInOnePass = on;
+#ifdef KTW_USER_LINE_AVX512
+    g_userLinesWideScan = widestScan;
+#else
+    (void)widestScan;
+#endif
+}
 
 u32 UserReadUser(TEXT_TRANSFER& tx, const char* key, const char* value)
 {

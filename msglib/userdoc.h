@@ -70,8 +70,9 @@ u32 UserDispatchKey(TEXT_TRANSFER& tx, void* record, u16 section, const char* ke
 u32 UserTextParse(TEXT_TRANSFER& tx, USER_LIST_RECORD* record);
 // Most user lines are read in one pass where they stand (those that the line reader would
 // pass on unchanged); off, every line goes through the line reader and UserEntryParse. Both
-// give the same users: the tests compare them. On by default.
-void UserReadInOnePass(bool on);
+// give the same users: the tests compare them. widestScan: the one pass scans a line with the
+// widest vectors the processor has (else 16 bytes a step). Both on by default.
+void UserReadInOnePass(bool on, bool widestScan = true);
 
 // Writers. baseline may be null (every list-wide value is written).
 u32 UserWriteVersion(TEXT_TRANSFER& tx);

@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KeptText kept;
     for (int pass = 0; pass < 2; ++pass) {
         g_users.clear();
-        UserReadInOnePass(pass == 0);
+        // The one pass scans with the widest vectors when the first byte has its high bit set,
+        // 16 bytes a step else.
+        UserReadInOnePass(pass == 0, (data[0] & 0x80) != 0);
         if (StreamBufferLoad(&task, data + 1, static_cast<u32>(size - 1)) != 0) {
             UserReadInOnePass(true);
             MLFreeHuge(task.stream);

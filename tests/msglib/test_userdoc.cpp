@@ -824,10 +824,10 @@ TEST(UserDocumentRead, RetainedTextIsOwnedAndReplacedByEveryRead)
 
 namespace {
 
-// Reads text with the one-pass reader on or off.
-ReadResult ReadBothWays(u16 kind, const std::string& text, bool onePass)
+// Reads text with the one-pass reader on (with its widest scan or 16 bytes a step) or off.
+ReadResult ReadOneWay(u16 kind, const std::string& text, bool onePass, bool widestScan)
 {
-    UserReadInOnePass(onePass);
+    UserReadInOnePass(onePass, widestScan);
     ReadResult r = Read(kind, text);
     UserReadInOnePass(true);
     return r;
@@ -835,16 +835,18 @@ ReadResult ReadBothWays(u16 kind, const std::string& text, bool onePass)
 
 void ExpectSameRead(u16 kind, const std::string& text)
 {
-    ReadResult fast = ReadBothWays(kind, text, true);
-    ReadResult slow = ReadBothWays(kind, text, false);
-    SCOPED_TRACE(testing::Message() << "kind " << kind << ": " << text);
-    EXPECT_EQ(fast.result, slow.result);
-    EXPECT_TRUE(fast.record.kept == slow.record.kept);
-    ASSERT_EQ(fast.seen.size(), slow.seen.size());
-    for (std::size_t i = 0; i < fast.seen.size(); ++i) {
-        EXPECT_EQ(fast.seen[i].tag, slow.seen[i].tag) << i;
-        EXPECT_EQ(fast.seen[i].version, slow.seen[i].version) << i;
-        EXPECT_EQ(fast.seen[i].record, slow.seen[i].record) << i;
+    ReadResult slow = ReadOneWay(kind, text, false, true);
+    for (bool widest : {true, false}) {
+        ReadResult fast = ReadOneWay(kind, text, true, widest);
+        SCOPED_TRACE(testing::Message() << "kind " << kind << (widest ? " widest scan: " : " 16-byte scan: ") << text);
+        EXPECT_EQ(fast.result, slow.result);
+        EXPECT_TRUE(fast.record.kept == slow.record.kept);
+        ASSERT_EQ(fast.seen.size(), slow.seen.size());
+        for (std::size_t i = 0; i < fast.seen.size(); ++i) {
+            EXPECT_EQ(fast.seen[i].tag, slow.seen[i].tag) << i;
+            EXPECT_EQ(fast.seen[i].version, slow.seen[i].version) << i;
+            EXPECT_EQ(fast.seen[i].record, slow.seen[i].record) << i;
+        }
     }
 }
 
