@@ -50,9 +50,72 @@ bool WordEqual(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Decimal text of v into out (at least 12 bytes).
-void FormatDecimal(long v, char* out)
+// Letters a to z folded to capitals, every other byte as it is.
+struct Fold {
+    u8 c[256] = {};
+    constexpr Fold()
+    {
+        for (int b = 0; b < 256; ++b) {
+            c[b] = static_cast<u8>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b);
+        }
+    }
+};
+constexpr Fold kFold;
+
+// The keywords with their lengths and folded texts, taken once: key lookups and the writer
+// need no strlen and no case-blind compare function per keyword.
+struct KeywordInfo {
+    static constexpr std::size_t kMax = 32; // longer keywords are matched the general way
+    u8 length[CFG_KEYWORD_COUNT] = {};
+    bool plain[CFG_KEYWORD_COUNT] = {}; // short and without blanks or tabs
+    bool lineKey[CFG_KEYWORD_COUNT] = {}; // can stand as the key of a written line as it is
+    char folded[CFG_KEYWORD_COUNT][kMax] = {};
+    KeywordInfo()
+    {
+        for (u16 k = 0; k < CFG_KEYWORD_COUNT; ++k) {
+            const char* text = CfgKeyword(k);
+            std::size_t n = std::strlen(text);
+            length[k] = static_cast<u8>(n < 255 ? n : 255);
+            plain[k] = n < kMax && std::strpbrk(text, " \t") == nullptr;
+            lineKey[k] = n > 0 && text[0] != '[' && std::strpbrk(text, "=\"\\\r\n") == nullptr;
+            for (std::size_t i = 0; plain[k] && i < n; ++i) {
+                folded[k][i] = static_cast<char>(kFold.c[static_cast<u8>(text[i])]);
+            }
+        }
+    }
+};
+
+// Built when the library is loaded (the keyword table it reads is constant data).
+const KeywordInfo g_keywords;
+
+inline const KeywordInfo& Keywords() { return g_keywords; }
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// Whether key equals keyword kw in CfgKeyEqual's sense. Against a keyword without blanks the
+// two walks agree pair by pair until the key shows a blank or tab: a pair that differs before
+// that settles it, and only a key with a blank where the walk stands is handed on to
+// CfgKeyEqual itself.
+bool KeyMatches(const char* key, u16 kw)
 {
+    const KeywordInfo& info = Keywords();
+    if (!info.plain[kw]) {
+        return CfgKeyEqual(key, CfgKeyword(kw)) == 0;
+    }
+    const char* f = info.folded[kw];
+    const u32 n = info.length[kw];
+    for (u32 i = 0; i < n; ++i) {
+        if (kFold.c[static_cast<u8>(key[i])] != static_cast<u8>(f[i])) {
+            return IsBlankChar(key[i]) && CfgKeyEqual(key, CfgKeyword(kw)) == 0;
+        }
+    }
+    return key[n] == '\0' || (IsBlankChar(key[n]) && CfgKeyEqual(key, CfgKeyword(kw)) == 0);
+}
+
+// Decimal text of v into out (at least 12 bytes); returns its length.
+u32 FormatDecimal(long v, char* out)
+{
+    char* const start = out;
     char digits[12];
     int n = 0;
     unsigned long u = v < 0 ? static_cast<unsigned long>(-v) : static_cast<unsigned long>(v);
@@ -67,6 +130,7 @@ void FormatDecimal(long v, char* out)
         *out++ = digits[--n];
     }
     *out = '\0';
+    return static_cast<u32>(out - start);
 }
 
 // The value with quotes and escapes resolved (kind 300) into out of max characters.
@@ -94,20 +158,27 @@ bool TextsDiffer(const char* a, const char* b, std::size_t width, bool exact)
 
 // --- word tables -------------------------------------------------------------------------
 
-// The written word of value v, or null when v is outside the table.
-const char* WordText(u8 word, unsigned v)
+// The keyword of the written word of value v, or 0 when v is outside the table.
+u16 WordKeyword(u8 word, unsigned v)
 {
     switch (word) {
     case W_FLOW:
-        return v <= 3 ? CfgKeyword(static_cast<u16>(KW_FLOW_NONE + v)) : nullptr;
+        return v <= 3 ? static_cast<u16>(KW_FLOW_NONE + v) : 0;
     case W_RATE:
-        return v <= 6 ? CfgKeyword(static_cast<u16>(KW_RATE_2400 + v)) : nullptr;
+        return v <= 6 ? static_cast<u16>(KW_RATE_2400 + v) : 0;
     case W_HOSTTYPE:
-        return v == 1 ? CfgKeyword(KW_IP) : v == 2 ? CfgKeyword(KW_IPX) : CfgKeyword(KW_NONE);
+        return v == 1 ? KW_IP : v == 2 ? KW_IPX : KW_NONE;
     case W_ACCESS:
-        return v <= 3 ? CfgKeyword(static_cast<u16>(KW_ACCESS_NONE + v)) : nullptr;
+        return v <= 3 ? static_cast<u16>(KW_ACCESS_NONE + v) : 0;
     }
-    return nullptr;
+    return 0;
+}
+
+// The written word of value v, or null when v is outside the table.
+const char* WordText(u8 word, unsigned v)
+{
+    u16 kw = WordKeyword(word, v);
+    return kw ? CfgKeyword(kw) : nullptr;
 }
 
 u8 WordValue(u8 word, const char* text)
@@ -232,15 +303,12 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
 
 const Row* FindRow(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key)
 {
-    // A key matches its keyword with one blank passed over before each character, so its
-    // first other character must be the keyword's first.
-    char first = UpperAscii((key[0] == ' ' || key[0] == '\t') ? key[1] : key[0]);
+    const bool k300 = IsKind300(tx);
     for (u8 i = 0; i < count; ++i) {
-        if ((rows[i].flags & K_300) && !IsKind300(tx)) {
+        if ((rows[i].flags & K_300) && !k300) {
             continue;
         }
-        const char* kw = CfgKeyword(rows[i].kw);
-        if (UpperAscii(kw[0]) == first && CfgKeyEqual(key, kw) == 0) {
+        if (KeyMatches(key, rows[i].kw)) {
             return &rows[i];
         }
     }
@@ -473,12 +541,29 @@ u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n,
 struct Writer {
     TEXT_TRANSFER& tx;
     const char* pending = nullptr; // header to write with the section's first line
+    u32 pendingLength = 0;
     char headerText[40] = {};
 };
 
 u32 Emit(Writer& w, const char* key, const char* value)
 {
     u32 r = CfgWriteLine(w.tx, key, value, w.pending, OBJECT_CONFIG);
+    w.pending = nullptr;
+    return r;
+}
+
+// A line whose key is keyword kw and whose value (length characters) holds no NUL, CR or LF.
+u32 EmitKnown(Writer& w, u16 kw, const char* value, u32 length)
+{
+    const KeywordInfo& info = Keywords();
+    if (!info.lineKey[kw]) {
+        char text[TEXT_FIELD_MAX + 1];
+        std::memcpy(text, value, length);
+        text[length] = '\0';
+        return Emit(w, CfgKeyword(kw), text);
+    }
+    u32 r = CfgWriteKeyLine(w.tx, CfgKeyword(kw), info.length[kw], value, length, w.pending, w.pendingLength,
+                            OBJECT_CONFIG);
     w.pending = nullptr;
     return r;
 }
@@ -492,6 +577,19 @@ void BeginSection(Writer& w, const char* header)
     std::memmove(w.headerText, header, n);
     w.headerText[n] = '\0';
     w.pending = w.headerText;
+    w.pendingLength = static_cast<u32>(n);
+}
+
+// The length of a text field of at most width characters, or -1 when a CR or LF stands in
+// it before its end.
+long PlainFieldLength(const char* field, std::size_t width)
+{
+    const char* end = static_cast<const char*>(std::memchr(field, '\0', width));
+    std::size_t n = end ? static_cast<std::size_t>(end - field) : width;
+    if (std::memchr(field, '\r', n) || std::memchr(field, '\n', n)) {
+        return -1;
+    }
+    return static_cast<long>(n);
 }
 
 // Puts a text through the value quoting of the document (separator 0: a whole value).
@@ -507,6 +605,19 @@ u32 EmitText(Writer& w, const char* key, const char* text, std::size_t width, ch
         return ML_ERR_INVALID_DATA;
     }
     return Emit(w, key, q == 1 ? quoted : plain);
+}
+
+// EmitText for a row's keyword: without quoting, a text free of line breaks is written from
+// its field as it stands.
+u32 EmitFieldText(Writer& w, u16 kw, const char* text, std::size_t width)
+{
+    if (!w.tx.quoting) {
+        long n = PlainFieldLength(text, width < TEXT_FIELD_MAX ? width : TEXT_FIELD_MAX);
+        if (n >= 0) {
+            return EmitKnown(w, kw, text, static_cast<u32>(n));
+        }
+    }
+    return EmitText(w, CfgKeyword(kw), text, width);
 }
 
 bool RowDiffers(const Row& row, const u8* cur, const u8* base)
@@ -535,46 +646,45 @@ u32 WriteRow(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Row& row
     if (old && !RowDiffers(row, cur, old)) {
         return 0;
     }
-    const char* key = CfgKeyword(row.kw);
+    const u16 key = row.kw;
     const u8* field = cur + row.off;
     char value[48];
     switch (row.form) {
     case F_FLAG:
-        return Emit(w, key, GetField(field, row.size) ? "1" : "0");
+        return EmitKnown(w, key, GetField(field, row.size) ? "1" : "0", 1);
     case F_USAGE:
-        return Emit(w, key, (*field & row.aux) ? "1" : "0");
+        return EmitKnown(w, key, (*field & row.aux) ? "1" : "0", 1);
     case F_DECFLAG:
     case F_DEC:
     case F_DEC_N16:
-        FormatDecimal(static_cast<i16>(GetField(field, row.size)), value);
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, FormatDecimal(static_cast<i16>(GetField(field, row.size)), value));
     case F_DEC8:
     case F_UDEC:
-        FormatDecimal(static_cast<long>(GetField(field, row.size)), value);
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, FormatDecimal(static_cast<long>(GetField(field, row.size)), value));
     case F_HEX32:
         CfgFormatHex32(GetField(field, row.size), value);
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, 10);
     case F_RING: {
         unsigned v = GetField(field, row.size);
+        int n = 0;
         if (v == 0) {
             value[0] = '\0';
         } else {
-            std::snprintf(value, sizeof value, "0x%X", v);
+            n = std::snprintf(value, sizeof value, "0x%X", v);
         }
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, static_cast<u32>(n));
     }
     case F_IPV4:
         CfgFormatIpAddress(field, value);
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, static_cast<u32>(std::strlen(value)));
     case F_TEXT:
-        return EmitText(w, key, reinterpret_cast<const char*>(field), row.size);
+        return EmitFieldText(w, key, reinterpret_cast<const char*>(field), row.size);
     case F_WORD: {
-        const char* word = WordText(row.aux, *field);
+        u16 word = WordKeyword(row.aux, *field);
         if (!word) {
             return ML_ERR_INVALID_DATA; // a value outside its word table
         }
-        return Emit(w, key, word);
+        return EmitKnown(w, key, CfgKeyword(word), Keywords().length[word]);
     }
     }
     return 0;

@@ -214,6 +214,13 @@ u16 CfgParseHexBytes(const char* value, u8* bytes, u16 n);
 // key=value. 0, the sink's failure, 0x8002, or 0x8035 when key or value holds CR or LF, or
 // the key holds '=' outside double quotes, or begins with '['.
 u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const char* header, u16 objectKind);
+// CfgWriteLine for a caller that knows its texts: key (keyLength characters, NUL-ended) holds
+// no '=', double quote, backslash, CR or LF; value (valueLength characters, not necessarily
+// NUL-ended) holds no NUL, CR or LF; header (or null) is headerLength characters, NUL-ended.
+// Writes exactly what CfgWriteLine would, without measuring or scanning the texts again when
+// the lines go straight into the chunk.
+u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
+                    const char* header, u32 headerLength, u16 objectKind);
 // Hands a chunk that holds anything to the sink; fill becomes 0.
 u32 CfgFlushChunk(TEXT_TRANSFER& tx, u16 objectKind);
 // Replays a record's retained text through the writer and flushes. Nothing when the chunk
