@@ -1,0 +1,165 @@
+// The configuration codec's direct paths against the general ones on the same inputs: lines
+// of known texts written straight into the chunk, and keys matched against measured keywords.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "msglib/cfgdoc.h"
+#include "msglib/mlmem.h"
+#include "test_cfg_support.h"
+#include "text_test_util.h"
+
+using namespace texttest;
+
+namespace {
+
+struct Line {
+    std::string header; // empty: none
+    std::string key;
+    std::string value;
+};
+
+struct Output {
+    std::vector<u32> results;
+    std::string text;
+    std::vector<std::string> chunks;
+    std::vector<std::string> commands;
+    std::string currentHeader;
+};
+
+Output WriteLines(const std::vector<Line>& lines, u16 chunkSize, bool toFile, unsigned failAt, bool known)
+{
+    FakeTask t(200, chunkSize);
+    MemoryTextSink sink(toFile);
+    sink.failAt = failAt;
+    Output out;
+    {
+        Transfer x(t, &sink);
+        for (const Line& l : lines) {
+            const char* header = l.header.empty() ? nullptr : l.header.c_str();
+            u32 r = known ? CfgWriteKeyLine(x.tx, l.key.c_str(), static_cast<u32>(l.key.size()), l.value.data(),
+                                            static_cast<u32>(l.value.size()), header,
+                                            static_cast<u32>(l.header.size()), TEXT_OBJECT_CONFIG)
+                          : CfgWriteLine(x.tx, l.key.c_str(), l.value.c_str(), header, TEXT_OBJECT_CONFIG);
+            out.results.push_back(r);
+        }
+        out.results.push_back(CfgFlushChunk(x.tx, TEXT_OBJECT_CONFIG));
+        out.currentHeader = x.tx.currentHeader;
+    }
+    out.text = sink.text;
+    out.chunks = sink.chunks;
+    out.commands = sink.commands;
+    return out;
+}
+
+// A fixed pseudo-random sequence of lines: short and long headers (past the header limit too),
+// keys and values from empty to longer than any chunk.
+std::vector<Line> Lines(unsigned seed, std::size_t count)
+{
+    unsigned s = seed;
+    auto next = [&s](unsigned n) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 16) % n;
+    };
+    static const std::size_t kLengths[] = {0, 1, 3, 9, 17, 40, 120, 250, 255, 256, 300, 510, 700};
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < count; ++i) {
+        Line l;
+        if (next(4) == 0) {
+            std::size_t n = kLengths[next(sizeof kLengths / sizeof kLengths[0])];
+            l.header = "[" + std::string(n, static_cast<char>('A' + next(26))) + "]";
+        }
+        l.key = std::string(1 + next(3) * next(40), static_cast<char>('a' + next(26)));
+        l.value = std::string(kLengths[next(sizeof kLengths / sizeof kLengths[0])], static_cast<char>('0' + next(10)));
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(CfgFastPaths, KnownLinesWriteWhatTheGeneralWriterWrites)
+{
+    static const u16 kChunks[] = {0, 8, 16, 24, 32, 48, 64, 100, 257, 300, 512, 1024, 4096};
+    for (u16 chunk : kChunks) {
+        for (bool toFile : {true, false}) {
+            for (unsigned seed = 1; seed <= 12; ++seed) {
+                std::vector<Line> lines = Lines(seed, 40);
+                for (unsigned failAt : {0u, 1u, 3u}) {
+                    SCOPED_TRACE("chunk " + std::to_string(chunk) + (toFile ? " file" : " upload") + " seed " +
+                                 std::to_string(seed) + " failAt " + std::to_string(failAt));
+                    Output general = WriteLines(lines, chunk, toFile, failAt, false);
+                    Output known = WriteLines(lines, chunk, toFile, failAt, true);
+                    ASSERT_EQ(known.results, general.results);
+                    ASSERT_EQ(known.text, general.text);
+                    ASSERT_EQ(known.chunks, general.chunks);
+                    ASSERT_EQ(known.commands, general.commands);
+                    ASSERT_EQ(known.currentHeader, general.currentHeader);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(MLLiveBlocks(), 0);
+}
+
+TEST(CfgFastPaths, KeysMatchTheirKeywordsAsKeyEqualSays)
+{
+    // Row keywords of three sections, each with key forms that CfgKeyEqual takes or refuses.
+    struct Case {
+        u16 section;
+        const char* header;
+        const char* keyword;
+        std::size_t offset; // the field the key sets
+        const char* value;
+    };
+    const Case cases[] = {
+        {CFG_SEC_TCPIP, "[TCP/IP]", "Enabled", offsetof(CFG_RECORD, tcpIpEnabled), "0"},
+        {CFG_SEC_SYSTEM, "[System]", "GMTOffset", offsetof(CFG_RECORD, gmtOffset), "7"},
+        {CFG_SEC_SERIAL + 3, "[Serial3]", "ModemName",
+         offsetof(CFG_RECORD, port) + 3 * sizeof(CFG_PORT_BLOCK) + offsetof(CFG_PORT_BLOCK, modemName), "Q"},
+        {CFG_SEC_SERIAL + 3, "[Serial3]", "Rate",
+         offsetof(CFG_RECORD, port) + 3 * sizeof(CFG_PORT_BLOCK) + offsetof(CFG_PORT_BLOCK, rate), "57600"},
+    };
+    for (const Case& c : cases) {
+        const std::string kw = c.keyword;
+        const std::string lower = [&] {
+            std::string l = kw;
+            for (char& ch : l) {
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            }
+            return l;
+        }();
+        const std::vector<std::string> keys = {
+            kw, lower, " " + kw, "\t" + kw, kw + " ", kw + "\t", kw + "  ", kw + " \t", "  " + kw,
+            kw.substr(0, 2) + " " + kw.substr(2), kw.substr(0, 2) + "  " + kw.substr(2),
+            kw.substr(0, 1) + "\t" + kw.substr(1) + " ", kw.substr(0, kw.size() - 1), kw + "x", kw + " x",
+            "x" + kw, "", " ", kw.substr(0, 1), kw.substr(1), lower + " ",
+            [&] {
+                std::string spaced;
+                for (char ch : kw) {
+                    spaced += std::string(1, ch) + " ";
+                }
+                return spaced;
+            }(),
+        };
+        for (const std::string& key : keys) {
+            SCOPED_TRACE(std::string(c.keyword) + " / '" + key + "'");
+            const bool expected = CfgKeyEqual(key.c_str(), c.keyword) == 0;
+            CfgRecord record = cfgtest::DefaultRecord();
+            CfgRecord before = record;
+            FakeTask t(200);
+            {
+                Transfer x(t, nullptr);
+                EXPECT_EQ(CfgDispatchKey(x.tx, &record, c.section, key.c_str(), c.value, c.header), 0u);
+            }
+            const auto* now = reinterpret_cast<const u8*>(&record.data) + c.offset;
+            const auto* was = reinterpret_cast<const u8*>(&before.data) + c.offset;
+            EXPECT_EQ(std::memcmp(now, was, 1) != 0, expected);
+            EXPECT_EQ(record.kept.empty(), expected);
+        }
+    }
+}
