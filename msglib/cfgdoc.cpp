@@ -62,6 +62,17 @@ struct Fold {
 };
 constexpr Fold kFold;
 
+// n bytes of a and b equal with letters folded (strncasecmp over texts without NULs).
+bool EqualFolded(const char* a, const char* b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (kFold.c[static_cast<u8>(a[i])] != kFold.c[static_cast<u8>(b[i])]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The keywords with their lengths and folded texts, taken once: key lookups and the writer
 // need no strlen and no case-blind compare function per keyword.
 struct KeywordInfo {
@@ -110,6 +121,23 @@ bool KeyMatches(const char* key, u16 kw)
         }
     }
     return key[n] == '\0' || (IsBlankChar(key[n]) && CfgKeyEqual(key, CfgKeyword(kw)) == 0);
+}
+
+// strcasecmp(text, keyword kw) == 0, with the keyword's folded text taken once.
+bool IsWord(const char* text, u16 kw)
+{
+    const KeywordInfo& info = Keywords();
+    if (!info.plain[kw]) {
+        return strcasecmp(text, CfgKeyword(kw)) == 0;
+    }
+    const char* f = info.folded[kw];
+    const u32 n = info.length[kw];
+    for (u32 i = 0; i < n; ++i) {
+        if (kFold.c[static_cast<u8>(text[i])] != static_cast<u8>(f[i])) {
+            return false;
+        }
+    }
+    return text[n] == '\0';
 }
 
 // Decimal text of v into out (at least 12 bytes); returns its length.
@@ -185,28 +213,28 @@ u8 WordValue(u8 word, const char* text)
 {
     switch (word) {
     case W_FLOW:
-        if (WordEqual(text, CfgKeyword(KW_FLOW_NONE))) {
+        if (IsWord(text, KW_FLOW_NONE)) {
             return 0;
         }
-        if (WordEqual(text, CfgKeyword(KW_FLOW_NONE + 1))) {
+        if (IsWord(text, KW_FLOW_NONE + 1)) {
             return 1;
         }
-        if (WordEqual(text, CfgKeyword(KW_FLOW_NONE + 3))) {
+        if (IsWord(text, KW_FLOW_NONE + 3)) {
             return 3;
         }
         return 2;
     case W_RATE:
         for (unsigned v = 0; v <= 6; ++v) {
-            if (v != 2 && WordEqual(text, CfgKeyword(static_cast<u16>(KW_RATE_2400 + v)))) {
+            if (v != 2 && IsWord(text, static_cast<u16>(KW_RATE_2400 + v))) {
                 return static_cast<u8>(v);
             }
         }
         return 2;
     case W_HOSTTYPE:
-        if (WordEqual(text, CfgKeyword(KW_IP))) {
+        if (IsWord(text, KW_IP)) {
             return 1;
         }
-        return WordEqual(text, CfgKeyword(KW_IPX)) ? 2 : 0;
+        return IsWord(text, KW_IPX) ? 2 : 0;
     case W_ACCESS: {
         static const struct {
             u16 kw;
@@ -217,7 +245,7 @@ u8 WordValue(u8 word, const char* text)
             {KW_CONF, 3},            {KW_CONFIG, 3},
         };
         for (const auto& w : words) {
-            if (WordEqual(text, CfgKeyword(w.kw))) {
+            if (IsWord(text, w.kw)) {
                 return w.access;
             }
         }
@@ -274,6 +302,17 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
         CfgParseIpAddress(value, field);
         return 0;
     case F_TEXT: {
+        if (!tx.quoting && row.size > 1) {
+            // Without quoting the text is the value less a leading double quote, as it stands.
+            const char* p = value + (value[0] == '"' ? 1 : 0);
+            if ((row.flags & K_NONEMPTY) && p[0] == '\0') {
+                return 0;
+            }
+            std::size_t n = strnlen(p, row.aux < row.size - 1u ? row.aux : row.size - 1u);
+            std::memcpy(field, p, n);
+            std::memset(field + n, 0, row.size - n);
+            return 0;
+        }
         char text[TEXT_FIELD_MAX + 1];
         Decode(tx, value, text, row.aux);
         if ((row.flags & K_NONEMPTY) && text[0] == '\0') {
@@ -283,6 +322,12 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
         return 0;
     }
     case F_WORD: {
+        if (!tx.quoting) {
+            // No word is as long as the 63 characters that decoding keeps, so the value less
+            // a leading double quote compares as its decoded text would.
+            *field = WordValue(row.aux, value + (value[0] == '"' ? 1 : 0));
+            return 0;
+        }
         char text[64];
         Decode(tx, value, text, sizeof text - 1);
         *field = WordValue(row.aux, text);
@@ -1119,8 +1164,10 @@ u16 SerialSectionId(const CFG_RECORD* record, const char* header, bool k300)
     } else {
         return 0;
     }
+    const std::size_t rest = std::strlen(header + 8);
     for (const Family& f : kFamilies) {
-        if (strcasecmp(header + 8, f.suffix) != 0) {
+        const std::size_t sl = std::strlen(f.suffix);
+        if (sl != rest || !EqualFolded(header + 8, f.suffix, sl)) {
             continue;
         }
         if ((f.group == G_300 && !k300) || (f.group == G_300_ETHERNET && (!k300 || record->tokenRing))) {
@@ -1183,12 +1230,14 @@ const char* HeaderText(const HeaderId& h) { return h.kw ? CfgKeyword(h.kw) : Cfg
 struct HeaderTexts {
     static constexpr std::size_t kMax = 64;
     const char* text[kMax] = {};
+    std::size_t length[kMax] = {};
     char lead[kMax][2] = {};
     bool blanks[kMax] = {};
     HeaderTexts()
     {
         for (std::size_t i = 0; i < kHeaderCount && i < kMax; ++i) {
             text[i] = HeaderText(kHeaders[i]);
+            length[i] = std::strlen(text[i]);
             lead[i][0] = UpperAscii(text[i][0]);
             lead[i][1] = text[i][0] ? UpperAscii(text[i][1]) : '\0';
             blanks[i] = std::strchr(text[i], ' ') != nullptr;
@@ -1235,6 +1284,16 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
             }
             text = texts.text[i];
             blanks = texts.blanks[i];
+            // Without blanks in the table text only a header of its length can equal it.
+            if (!blanks) {
+                if (texts.length[i] != length || !EqualFolded(header, text, length)) {
+                    continue;
+                }
+                if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
+                    record->tokenRing = 1;
+                }
+                return h.id;
+            }
         } else {
             text = HeaderText(h);
             if (UpperAscii(text[0]) != lead[0] || UpperAscii(text[1]) != lead[1]) {
