@@ -1242,7 +1242,22 @@ struct HeaderTexts {
             lead[i][1] = text[i][0] ? UpperAscii(text[i][1]) : '\0';
             blanks[i] = std::strchr(text[i], ' ') != nullptr;
         }
+        // The entries grouped by their second folded character, each group in table order.
+        const std::size_t count = kHeaderCount < kMax ? kHeaderCount : kMax;
+        for (std::size_t i = 0; i < count; ++i) {
+            ++start[static_cast<u8>(lead[i][1]) + 1];
+        }
+        for (std::size_t c = 1; c <= 256; ++c) {
+            start[c] = static_cast<u8>(start[c] + start[c - 1]);
+        }
+        u8 next[256];
+        std::memcpy(next, start, sizeof next);
+        for (std::size_t i = 0; i < count; ++i) {
+            order[next[static_cast<u8>(lead[i][1])]++] = static_cast<u8>(i);
+        }
     }
+    u8 start[257] = {}; // entries of group c: order[start[c]] .. order[start[c + 1] - 1]
+    u8 order[kMax] = {};
 };
 
 } // namespace
@@ -1255,7 +1270,7 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
     }
     bool k300 = kind == TEXT_KIND_CONFIG_300;
     const std::size_t length = std::strlen(header);
-    if (length > 7 && strncasecmp(header, "[SERIAL", 7) == 0) {
+    if (length > 7 && EqualFolded(header, "[SERIAL", 7)) {
         return SerialSectionId(record, header, k300);
     }
     // The first two characters of the header other than blanks: a table text (whose first
@@ -1268,44 +1283,54 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
         }
     }
     static const HeaderTexts texts;
-    for (std::size_t i = 0; i < kHeaderCount; ++i) {
+    // Whether entry i of the table names this header.
+    auto names = [&](std::size_t i) {
         const HeaderId& h = kHeaders[i];
         if (h.group == G_300 && !k300) {
-            continue;
+            return false;
         }
         if (h.group == G_300_ETHERNET && (!k300 || record->tokenRing)) {
-            continue;
+            return false;
         }
         const char* text;
         bool blanks;
         if (i < HeaderTexts::kMax) {
             if (texts.lead[i][0] != lead[0] || texts.lead[i][1] != lead[1]) {
-                continue;
+                return false;
             }
             text = texts.text[i];
             blanks = texts.blanks[i];
-            // Without blanks in the table text only a header of its length can equal it.
             if (!blanks) {
-                if (texts.length[i] != length || !EqualFolded(header, text, length)) {
-                    continue;
-                }
-                if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
-                    record->tokenRing = 1;
-                }
-                return h.id;
+                // Without blanks in the table text only a header of its length can equal it.
+                return texts.length[i] == length && EqualFolded(header, text, length);
             }
         } else {
             text = HeaderText(h);
             if (UpperAscii(text[0]) != lead[0] || UpperAscii(text[1]) != lead[1]) {
-                continue;
+                return false;
             }
             blanks = std::strchr(text, ' ') != nullptr;
         }
-        if (strcasecmp(header, text) == 0 || (blanks && EqualWithoutBlanks(header, text))) {
-            if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
-                record->tokenRing = 1;
-            }
-            return h.id;
+        return strcasecmp(header, text) == 0 || (blanks && EqualWithoutBlanks(header, text));
+    };
+    auto found = [&](std::size_t i) {
+        const HeaderId& h = kHeaders[i];
+        if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
+            record->tokenRing = 1;
+        }
+        return h.id;
+    };
+    // Only entries whose first two characters are the header's can match: the group of its
+    // second one, in table order, then the entries past the first kMax one by one.
+    const u8 group = static_cast<u8>(lead[1]);
+    for (std::size_t g = texts.start[group]; g < texts.start[group + 1]; ++g) {
+        if (names(texts.order[g])) {
+            return found(texts.order[g]);
+        }
+    }
+    for (std::size_t i = HeaderTexts::kMax; i < kHeaderCount; ++i) {
+        if (names(i)) {
+            return found(i);
         }
     }
     return 0;
