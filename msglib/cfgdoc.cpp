@@ -62,7 +62,8 @@ struct Fold {
 };
 constexpr Fold kFold;
 
-// n bytes of a and b equal with letters folded (strncasecmp over texts without NULs).
+// n bytes of a and b equal with letters folded: strncasecmp(a, b, n) == 0 when b has n
+// characters before its end (a NUL of a ends the walk at a pair that differs).
 bool EqualFolded(const char* a, const char* b, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
@@ -166,11 +167,8 @@ void Decode(const TEXT_TRANSFER& tx, const char* value, char* out, u32 max) { Cf
 
 std::size_t FieldLength(const char* field, std::size_t width)
 {
-    std::size_t n = 0;
-    while (n < width && field[n] != '\0') {
-        ++n;
-    }
-    return n;
+    const void* end = std::memchr(field, '\0', width);
+    return end ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : width;
 }
 
 // 0 when the two texts (each bounded by width) are equal; exact or without letter case.
@@ -389,8 +387,8 @@ u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, c
 
 u32 ReadCommunity(TEXT_TRANSFER& tx, CfgRecord* rec, const char* key, const char* value)
 {
-    bool name = strncasecmp(key, CfgKeyword(KW_COMMUNITY_NAME), 13) == 0;
-    bool access = !name && strncasecmp(key, CfgKeyword(KW_COMMUNITY_ACCESS), 15) == 0;
+    bool name = EqualFolded(key, CfgKeyword(KW_COMMUNITY_NAME), 13);
+    bool access = !name && EqualFolded(key, CfgKeyword(KW_COMMUNITY_ACCESS), 15);
     if (!name && !access) {
         return 0; // neither form: dropped
     }
@@ -975,12 +973,12 @@ u32 WriteFamily(Writer& w, CfgRecord* rec, const CfgRecord* base, const Family& 
     };
     char header[24];
     const char* wildcard = CfgKeyword(fam.wildcardKw);
+    // "[Serial", the port number, then "]", ":IP]", ":IPX]" or ":AT]"
+    const std::size_t prefix = Keywords().length[KW_SERIAL_PREFIX];
+    std::memcpy(header, CfgKeyword(KW_SERIAL_PREFIX), prefix);
+    std::strcpy(header + prefix + 1, fam.suffix);
     for (unsigned n = 0; n < CFG_PORT_BLOCKS; ++n) {
-        // "[Serial", the port number, then "]", ":IP]", ":IPX]" or ":AT]"
-        std::size_t prefix = std::strlen(CfgKeyword(KW_SERIAL_PREFIX));
-        std::memcpy(header, CfgKeyword(KW_SERIAL_PREFIX), prefix);
         header[prefix] = static_cast<char>('0' + n);
-        std::strcpy(header + prefix + 1, fam.suffix);
         u32 r;
         if (!base) {
             r = n == 0 ? writeBlock(wildcard, rec->data.port[0], nullptr, fam.wildcardOrder)
@@ -1164,11 +1162,15 @@ u16 SerialSectionId(const CFG_RECORD* record, const char* header, bool k300)
     } else {
         return 0;
     }
-    const std::size_t rest = std::strlen(header + 8);
     for (const Family& f : kFamilies) {
-        const std::size_t sl = std::strlen(f.suffix);
-        if (sl != rest || !EqualFolded(header + 8, f.suffix, sl)) {
-            continue;
+        const char* a = header + 8;
+        const char* b = f.suffix;
+        while (*b != '\0' && kFold.c[static_cast<u8>(*a)] == kFold.c[static_cast<u8>(*b)]) {
+            ++a;
+            ++b;
+        }
+        if (*a != '\0' || *b != '\0') {
+            continue; // strcasecmp(header + 8, f.suffix) != 0
         }
         if ((f.group == G_300 && !k300) || (f.group == G_300_ETHERNET && (!k300 || record->tokenRing))) {
             return 0;
@@ -1385,7 +1387,7 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
                            reinterpret_cast<u8*>(&r.ipxFrame[section == CFG_SEC_TR_IPX_SNAP ? CFG_FRAME_SNAP : CFG_FRAME_8022]),
                            key, value, header);
     case CFG_SEC_SNMP:
-        if (strncasecmp(key, CfgKeyword(KW_COMMUNITY), 9) == 0) {
+        if (EqualFolded(key, CfgKeyword(KW_COMMUNITY), 9)) {
             return ReadCommunity(tx, rec, key, value);
         }
         return ReadSection(tx, rec, kSnmpSection, base, key, value, header);

@@ -1090,13 +1090,32 @@ u32 DirectRoom(const TEXT_TRANSFER& tx)
     return room > 511 ? 511 : room;
 }
 
+// Copies n bytes; the short texts of key lines without a call into the library (two
+// overlapping moves of a fixed size cover every length from that size to twice it).
+inline void CopyText(char* to, const char* from, u32 n)
+{
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
 // key=value and CR LF behind the chunk's fill (the caller has made sure that it fits).
 inline void PutKeyLine(TEXT_TRANSFER& tx, const char* key, u32 kl, const char* value, u32 vl)
 {
     char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
-    std::memcpy(o, key, kl);
+    CopyText(o, key, kl);
     o[kl] = '=';
-    std::memcpy(o + kl + 1, value, vl);
+    CopyText(o + kl + 1, value, vl);
     o[kl + 1 + vl] = '\r';
     o[kl + 2 + vl] = '\n';
     tx.fill = static_cast<u16>(tx.fill + kl + vl + 3);
@@ -1163,14 +1182,14 @@ u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const cha
             std::memchr(header, '\n', headerLength)) {
             return WriteKnownLineGeneral(tx, key, value, valueLength, header, objectKind);
         }
-        std::memcpy(tx.currentHeader, header, headerLength);
+        CopyText(tx.currentHeader, header, headerLength);
         tx.currentHeader[headerLength] = 0;
         char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
         if (toFile) {
             *o++ = '\r';
             *o++ = '\n';
         }
-        std::memcpy(o, header, headerLength);
+        CopyText(o, header, headerLength);
         o[headerLength] = '\r';
         o[headerLength + 1] = '\n';
         tx.fill = static_cast<u16>(tx.fill + headerLine);
