@@ -13,6 +13,7 @@
 #include "msglib/cfgdoctables.h"
 #include "msglib/listsect.h"
 #include "msglib/mlmem.h"
+#include "msglib/textscan.h"
 
 using namespace cfgdoc;
 
@@ -627,12 +628,11 @@ void BeginSection(Writer& w, const char* header)
 // it before its end.
 long PlainFieldLength(const char* field, std::size_t width)
 {
-    const char* end = static_cast<const char*>(std::memchr(field, '\0', width));
-    std::size_t n = end ? static_cast<std::size_t>(end - field) : width;
-    if (std::memchr(field, '\r', n) || std::memchr(field, '\n', n)) {
+    const char* end = TextFindAny<'\0', '\r', '\n'>(field, field + width);
+    if (end != field + width && *end != '\0') {
         return -1;
     }
-    return static_cast<long>(n);
+    return static_cast<long>(end - field);
 }
 
 // Puts a text through the value quoting of the document (separator 0: a whole value).

@@ -1166,42 +1166,67 @@ u32 WriteKnownLineGeneral(TEXT_TRANSFER& tx, const char* key, const char* value,
 
 } // namespace
 
-u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
-                    const char* header, u32 headerLength, u16 objectKind)
+namespace {
+
+// A header line and the key line after it: both go straight into the chunk when they fit
+// behind its fill (and each beside the header line in a chunk of its own), so that no flush,
+// no repeated header and no long line can arise.
+__attribute__((noinline)) u32 WriteKnownHeaderLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength,
+                                                   const char* value, u32 valueLength, const char* header,
+                                                   u32 headerLength, u16 objectKind)
 {
-    if (header) {
-        // The header line and the key line both go straight into the chunk when they fit
-        // behind its fill (and each beside the header line in a chunk of its own), so that no
-        // flush, no repeated header and no long line can arise.
-        const bool toFile = tx.ToFile();
-        const u32 headerLine = headerLength + 2 + (toFile ? 2 : 0);
-        const u32 keyLine = keyLength + valueLength + 3;
-        if (!tx.chunk || headerLength == 0 || headerLength > TEXT_HEADER_MAX || header[0] != '[' || key[0] == '[' ||
-            static_cast<u32>(tx.fill) + headerLine + keyLine > tx.chunkSize ||
-            headerLength + 2 + headerLine > tx.chunkSize || std::memchr(header, '\r', headerLength) ||
-            std::memchr(header, '\n', headerLength)) {
-            return WriteKnownLineGeneral(tx, key, value, valueLength, header, objectKind);
-        }
-        CopyText(tx.currentHeader, header, headerLength);
-        tx.currentHeader[headerLength] = 0;
-        char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
-        if (toFile) {
-            *o++ = '\r';
-            *o++ = '\n';
-        }
-        CopyText(o, header, headerLength);
-        o[headerLength] = '\r';
-        o[headerLength + 1] = '\n';
-        tx.fill = static_cast<u16>(tx.fill + headerLine);
-        PutKeyLine(tx, key, keyLength, value, valueLength);
-        return 0;
+    const bool toFile = tx.ToFile();
+    const u32 headerLine = headerLength + 2 + (toFile ? 2 : 0);
+    const u32 keyLine = keyLength + valueLength + 3;
+    if (!tx.chunk || headerLength == 0 || headerLength > TEXT_HEADER_MAX || header[0] != '[' || key[0] == '[' ||
+        static_cast<u32>(tx.fill) + headerLine + keyLine > tx.chunkSize || headerLength + 2 + headerLine > tx.chunkSize ||
+        TextFindAny<'\r', '\n'>(header, header + headerLength) != header + headerLength) {
+        return WriteKnownLineGeneral(tx, key, value, valueLength, header, objectKind);
     }
+    CopyText(tx.currentHeader, header, headerLength);
+    tx.currentHeader[headerLength] = 0;
+    char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
+    if (toFile) {
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    CopyText(o, header, headerLength);
+    o[headerLength] = '\r';
+    o[headerLength + 1] = '\n';
+    tx.fill = static_cast<u16>(tx.fill + headerLine);
+    PutKeyLine(tx, key, keyLength, value, valueLength);
+    return 0;
+}
+
+__attribute__((noinline)) u32 WriteKnownLineAnyRoom(TEXT_TRANSFER& tx, const char* key, u32 keyLength,
+                                                    const char* value, u32 valueLength, u16 objectKind)
+{
     u32 room = DirectRoom(tx);
     if (key[0] == '[' || keyLength >= room || keyLength + valueLength + 3 > room) {
         return WriteKnownLineGeneral(tx, key, value, valueLength, nullptr, objectKind);
     }
     PutKeyLine(tx, key, keyLength, value, valueLength);
     return 0;
+}
+
+} // namespace
+
+u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
+                    const char* header, u32 headerLength, u16 objectKind)
+{
+    if (header) {
+        return WriteKnownHeaderLine(tx, key, keyLength, value, valueLength, header, headerLength, objectKind);
+    }
+    // Behind a fill past any header line the room is what the chunk has left (DirectRoom).
+    if (tx.chunk && tx.fill >= TEXT_HEADER_MAX + 2 && tx.fill < tx.chunkSize && key[0] != '[') {
+        u32 room = static_cast<u32>(tx.chunkSize - tx.fill);
+        room = room > 511 ? 511 : room;
+        if (keyLength < room && keyLength + valueLength + 3 <= room) {
+            PutKeyLine(tx, key, keyLength, value, valueLength);
+            return 0;
+        }
+    }
+    return WriteKnownLineAnyRoom(tx, key, keyLength, value, valueLength, objectKind);
 }
 
 u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const char* header, u16 objectKind)
