@@ -345,14 +345,26 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
     return 0;
 }
 
+// The row after the last one found, in its table: documents list the keys of a section in
+// about the table's order, so the search starts there and goes round. No table holds two
+// rows whose keywords match the same key, so where it starts does not change what it finds.
+struct RowHint {
+    const Row* rows = nullptr;
+    u8 next = 0;
+};
+RowHint g_hint;
+
 const Row* FindRow(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key)
 {
     const bool k300 = IsKind300(tx);
-    for (u8 i = 0; i < count; ++i) {
+    u8 i = (g_hint.rows == rows && g_hint.next < count) ? g_hint.next : 0;
+    for (u8 tried = 0; tried < count; ++tried, i = static_cast<u8>(i + 1 < count ? i + 1 : 0)) {
         if ((rows[i].flags & K_300) && !k300) {
             continue;
         }
         if (KeyMatches(key, rows[i].kw)) {
+            g_hint.rows = rows;
+            g_hint.next = static_cast<u8>(i + 1);
             return &rows[i];
         }
     }
@@ -1194,6 +1206,7 @@ void CfgResetRecord(CfgRecord* record, u16 kind)
         p.portNumber = 0;
     }
     g_reader = CFG_READER_STATE{};
+    g_hint = RowHint{};
 }
 
 void CfgPrepareWrite(CFG_RECORD* r)

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "msglib/cfgdoc.h"
+#include "msglib/cfgdoctables.h"
 #include "msglib/mlmem.h"
 #include "test_cfg_support.h"
 #include "text_test_util.h"
@@ -160,6 +162,33 @@ TEST(CfgFastPaths, KeysMatchTheirKeywordsAsKeyEqualSays)
             const auto* was = reinterpret_cast<const u8*>(&before.data) + c.offset;
             EXPECT_EQ(std::memcmp(now, was, 1) != 0, expected);
             EXPECT_EQ(record.kept.empty(), expected);
+        }
+    }
+}
+
+// The key search may start anywhere in a table because no key can match two of its rows:
+// row keywords hold no blanks, and no two rows of a table have keywords equal without case.
+TEST(CfgFastPaths, NoKeyMatchesTwoRowsOfATable)
+{
+    using namespace cfgdoc;
+    std::vector<std::pair<const Row*, u8>> tables;
+    for (const Section* s : {&kSystemSection, &kTcpIpSection, &kNetwareSection, &kFrameSection, &kDialInIpxSection,
+                             &kSecuritySection, &kSnmpSection, &kLogSection, &kLanIpSection, &kSourceRouteSection,
+                             &kBridgeSection, &kDialInSection, &kDialOutSection, &kLanToLanSection, &kNetBeuiSection,
+                             &kSecurIdSection, &kAppleTalkSection, &kEtalk2Section, &kMacIpSection, &kDialInAtSection,
+                             &kLanToLanAtSection, &kDialOutAtSection, &kShellSection}) {
+        tables.emplace_back(s->rows, s->count);
+    }
+    for (const Family& f : kFamilies) {
+        tables.emplace_back(f.rows, f.count);
+    }
+    for (const auto& [rows, count] : tables) {
+        for (u8 i = 0; i < count; ++i) {
+            const char* a = CfgKeyword(rows[i].kw);
+            EXPECT_EQ(std::strpbrk(a, " \t"), nullptr) << a;
+            for (u8 j = static_cast<u8>(i + 1); j < count; ++j) {
+                EXPECT_NE(CfgKeyEqual(a, CfgKeyword(rows[j].kw)), 0) << a;
+            }
         }
     }
 }
