@@ -608,15 +608,22 @@ u32 Emit(Writer& w, const char* key, const char* value)
     return r;
 }
 
-// A line whose key is keyword kw and whose value (length characters) holds no NUL, CR or LF.
+// A keyword that cannot stand as a key as it is goes through the general writer.
+__attribute__((noinline)) u32 EmitGeneral(Writer& w, u16 kw, const char* value, u32 length)
+{
+    char text[TEXT_FIELD_MAX + 1];
+    std::memcpy(text, value, length);
+    text[length] = '\0';
+    return Emit(w, CfgKeyword(kw), text);
+}
+
+// A line whose key is keyword kw and whose value (length characters, at most 255) holds no
+// NUL, CR or LF.
 u32 EmitKnown(Writer& w, u16 kw, const char* value, u32 length)
 {
     const KeywordInfo& info = Keywords();
     if (!info.lineKey[kw]) {
-        char text[TEXT_FIELD_MAX + 1];
-        std::memcpy(text, value, length);
-        text[length] = '\0';
-        return Emit(w, CfgKeyword(kw), text);
+        return EmitGeneral(w, kw, value, length);
     }
     u32 r = CfgWriteKeyLine(w.tx, CfgKeyword(kw), info.length[kw], value, length, w.pending, w.pendingLength,
                             OBJECT_CONFIG);
@@ -1284,10 +1291,11 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
         return 0;
     }
     bool k300 = kind == TEXT_KIND_CONFIG_300;
-    const std::size_t length = std::strlen(header);
-    if (length > 7 && EqualFolded(header, "[SERIAL", 7)) {
+    // (A header shorter than 7 characters differs from "[SERIAL" at its NUL at the latest.)
+    if (EqualFolded(header, "[SERIAL", 7) && header[7] != '\0') {
         return SerialSectionId(record, header, k300);
     }
+    const std::size_t length = std::strlen(header);
     // The first two characters of the header other than blanks: a table text (whose first
     // two characters are not blanks) can equal the header, with or without its blanks, only
     // when they are its first two.

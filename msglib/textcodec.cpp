@@ -1350,9 +1350,14 @@ u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const 
     if (need == 0 || need > KeptText::kLimit) {
         return 0;
     }
-    auto* add = static_cast<char*>(MLAllocFixed(static_cast<u16>(need + 1)));
-    if (!add) {
-        return 0;
+    // The common short addition is put together on the stack.
+    char local[512];
+    char* add = local;
+    if (need + 1 > sizeof local) {
+        add = static_cast<char*>(MLAllocFixed(static_cast<u16>(need + 1)));
+        if (!add) {
+            return 0;
+        }
     }
     char* o = add;
     if (addHeader) {
@@ -1377,7 +1382,9 @@ u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const 
         *o++ = '\n';
     }
     bool ok = kept.Append(add, static_cast<u16>(need));
-    MLFree(add);
+    if (add != local) {
+        MLFree(add);
+    }
     if (!ok) {
         return 0;
     }
