@@ -631,9 +631,8 @@ u32 EmitKnown(Writer& w, u16 kw, const char* value, u32 length)
     return r;
 }
 
-void BeginSection(Writer& w, const char* header)
+void BeginSection(Writer& w, const char* header, std::size_t n)
 {
-    std::size_t n = std::strlen(header);
     if (n >= sizeof w.headerText) {
         n = sizeof w.headerText - 1;
     }
@@ -642,6 +641,8 @@ void BeginSection(Writer& w, const char* header)
     w.pending = w.headerText;
     w.pendingLength = static_cast<u32>(n);
 }
+
+void BeginSection(Writer& w, const char* header) { BeginSection(w, header, std::strlen(header)); }
 
 // The length of a text field of at most width characters, or -1 when a CR or LF stands in
 // it before its end.
@@ -752,10 +753,10 @@ u32 WriteRow(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Row& row
     return 0;
 }
 
-u32 WriteSection(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Section& s, const char* header,
+u32 WriteSection(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Section& s, u16 headerKw,
                  const u8* cur, const u8* old)
 {
-    BeginSection(w, header);
+    BeginSection(w, CfgKeyword(headerKw), Keywords().length[headerKw]);
     const u8* order = old ? s.deltaOrder : s.wholeOrder;
     for (u8 i = 0; i < s.count; ++i) {
         const Row& row = s.rows[order ? order[i] : i];
@@ -772,13 +773,13 @@ u32 WriteSection(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Sect
 
 u32 WriteRecordSection(Writer& w, CfgRecord* rec, const CfgRecord* base, const Section& s, u16 headerKw)
 {
-    return WriteSection(w, rec, base, s, CfgKeyword(headerKw), reinterpret_cast<const u8*>(&rec->data),
+    return WriteSection(w, rec, base, s, headerKw, reinterpret_cast<const u8*>(&rec->data),
                         base ? reinterpret_cast<const u8*>(&base->data) : nullptr);
 }
 
 u32 WriteFrame(Writer& w, CfgRecord* rec, const CfgRecord* base, unsigned frame, u16 headerKw)
 {
-    return WriteSection(w, rec, base, kFrameSection, CfgKeyword(headerKw),
+    return WriteSection(w, rec, base, kFrameSection, headerKw,
                         reinterpret_cast<const u8*>(&rec->data.ipxFrame[frame]),
                         base ? reinterpret_cast<const u8*>(&base->data.ipxFrame[frame]) : nullptr);
 }
@@ -974,9 +975,9 @@ u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
 // Serial families: the wildcard section and the port sections.
 u32 WriteFamily(Writer& w, CfgRecord* rec, const CfgRecord* base, const Family& fam)
 {
-    auto writeBlock = [&](const char* header, const CFG_PORT_BLOCK& cur, const CFG_PORT_BLOCK* old,
-                          const u8* order) -> u32 {
-        BeginSection(w, header);
+    auto writeBlock = [&](const char* header, std::size_t headerLength, const CFG_PORT_BLOCK& cur,
+                          const CFG_PORT_BLOCK* old, const u8* order) -> u32 {
+        BeginSection(w, header, headerLength);
         for (u8 i = 0; i < fam.count; ++i) {
             const Row& row = fam.rows[order ? order[i] : i];
             if ((row.flags & K_300) && !IsKind300(w.tx)) {
@@ -996,14 +997,17 @@ u32 WriteFamily(Writer& w, CfgRecord* rec, const CfgRecord* base, const Family& 
     const std::size_t prefix = Keywords().length[KW_SERIAL_PREFIX];
     std::memcpy(header, CfgKeyword(KW_SERIAL_PREFIX), prefix);
     std::strcpy(header + prefix + 1, fam.suffix);
+    const std::size_t headerLength = prefix + 1 + std::strlen(fam.suffix);
+    const std::size_t wildcardLength = Keywords().length[fam.wildcardKw];
     for (unsigned n = 0; n < CFG_PORT_BLOCKS; ++n) {
         header[prefix] = static_cast<char>('0' + n);
         u32 r;
         if (!base) {
-            r = n == 0 ? writeBlock(wildcard, rec->data.port[0], nullptr, fam.wildcardOrder)
-                       : writeBlock(header, rec->data.port[n], &rec->data.port[0], nullptr);
+            r = n == 0 ? writeBlock(wildcard, wildcardLength, rec->data.port[0], nullptr, fam.wildcardOrder)
+                       : writeBlock(header, headerLength, rec->data.port[n], &rec->data.port[0], nullptr);
         } else {
-            r = writeBlock(n == 0 ? wildcard : header, rec->data.port[n], &base->data.port[n], nullptr);
+            r = n == 0 ? writeBlock(wildcard, wildcardLength, rec->data.port[n], &base->data.port[n], nullptr)
+                       : writeBlock(header, headerLength, rec->data.port[n], &base->data.port[n], nullptr);
         }
         if (r != 0) {
             return r;
@@ -1366,10 +1370,16 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
     u8* base = reinterpret_cast<u8*>(&r);
     if (section >= CFG_SEC_SERIAL && section < CFG_SEC_SERIAL_AT + 1000) {
         unsigned n = section % 1000;
+        // The families stand in the order of their ids, 1000 apart.
         const Family* fam = nullptr;
-        for (const Family& f : kFamilies) {
-            if (f.id == section - n) {
-                fam = &f;
+        const unsigned index = section / 1000u - 1u;
+        if (index < sizeof kFamilies / sizeof kFamilies[0] && kFamilies[index].id == section - n) {
+            fam = &kFamilies[index];
+        } else {
+            for (const Family& f : kFamilies) {
+                if (f.id == section - n) {
+                    fam = &f;
+                }
             }
         }
         if (!fam || n >= CFG_PORT_BLOCKS) {

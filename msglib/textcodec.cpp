@@ -1094,7 +1094,10 @@ u32 DirectRoom(const TEXT_TRANSFER& tx)
 // overlapping moves of a fixed size cover every length from that size to twice it).
 inline void CopyText(char* to, const char* from, u32 n)
 {
-    if (n >= 8 && n <= 16) {
+    if (n > 16 && n <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n <= 16) {
         std::memcpy(to, from, 8);
         std::memcpy(to + n - 8, from + n - 8, 8);
     } else if (n >= 4 && n < 8) {
@@ -1104,7 +1107,7 @@ inline void CopyText(char* to, const char* from, u32 n)
         to[0] = from[0];
         to[n / 2] = from[n / 2];
         to[n - 1] = from[n - 1];
-    } else if (n > 16) {
+    } else if (n > 32) {
         std::memcpy(to, from, n);
     }
 }
