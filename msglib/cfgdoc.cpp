@@ -1575,7 +1575,8 @@ u32 CfgWriteDocument(CfgRecord* record, const CfgRecord* baseline, u16 kind, Tex
     task.variant = kind;
     task.itemCallback = callback;
     task.chunkSize = chunkSize;
-    task.request = chunkSize ? static_cast<u8*>(MLAllocFixed(chunkSize)) : nullptr;
+    // The writer fills the chunk before it hands any of it on: no need to clear it first.
+    task.request = chunkSize ? static_cast<u8*>(MLAllocHugeUncleared(chunkSize)) : nullptr;
     if (chunkSize && !task.request) {
         return ML_ERR_NO_MEMORY;
     }
@@ -1589,6 +1590,6 @@ u32 CfgWriteDocument(CfgRecord* record, const CfgRecord* baseline, u16 kind, Tex
         }
         TextSinkEnd(tx);
     }
-    MLFree(task.request);
+    MLFreeHuge(task.request);
     return r;
 }
