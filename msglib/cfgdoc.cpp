@@ -116,8 +116,15 @@ bool KeyMatches(const char* key, u16 kw)
         return CfgKeyEqual(key, CfgKeyword(kw)) == 0;
     }
     const char* f = info.folded[kw];
+    if (kFold.c[static_cast<u8>(key[0])] != static_cast<u8>(f[0])) {
+        return IsBlankChar(key[0]) && CfgKeyEqual(key, CfgKeyword(kw)) == 0;
+    }
+    // Keys mostly come as the writer wrote them: the keyword itself, compared whole at once.
+    if (std::strcmp(key, CfgKeyword(kw)) == 0) {
+        return true;
+    }
     const u32 n = info.length[kw];
-    for (u32 i = 0; i < n; ++i) {
+    for (u32 i = 1; i < n; ++i) {
         if (kFold.c[static_cast<u8>(key[i])] != static_cast<u8>(f[i])) {
             return IsBlankChar(key[i]) && CfgKeyEqual(key, CfgKeyword(kw)) == 0;
         }
