@@ -132,21 +132,18 @@ bool KeyMatches(const char* key, u16 kw)
     return key[n] == '\0' || (IsBlankChar(key[n]) && CfgKeyEqual(key, CfgKeyword(kw)) == 0);
 }
 
-// strcasecmp(text, keyword kw) == 0, with the keyword's folded text taken once.
-bool IsWord(const char* text, u16 kw)
+// strcasecmp(text, keyword kw) == 0 for a text of length characters, with the keyword's
+// length and folded text taken once.
+bool IsWord(const char* text, std::size_t length, u16 kw)
 {
     const KeywordInfo& info = Keywords();
     if (!info.plain[kw]) {
         return strcasecmp(text, CfgKeyword(kw)) == 0;
     }
-    const char* f = info.folded[kw];
-    const u32 n = info.length[kw];
-    for (u32 i = 0; i < n; ++i) {
-        if (kFold.c[static_cast<u8>(text[i])] != static_cast<u8>(f[i])) {
-            return false;
-        }
+    if (length != info.length[kw]) {
+        return false;
     }
-    return text[n] == '\0';
+    return EqualFolded(text, info.folded[kw], length);
 }
 
 // Decimal text of v into out (at least 12 bytes); returns its length.
@@ -217,30 +214,31 @@ const char* WordText(u8 word, unsigned v)
 
 u8 WordValue(u8 word, const char* text)
 {
+    const std::size_t length = std::strlen(text);
     switch (word) {
     case W_FLOW:
-        if (IsWord(text, KW_FLOW_NONE)) {
+        if (IsWord(text, length, KW_FLOW_NONE)) {
             return 0;
         }
-        if (IsWord(text, KW_FLOW_NONE + 1)) {
+        if (IsWord(text, length, KW_FLOW_NONE + 1)) {
             return 1;
         }
-        if (IsWord(text, KW_FLOW_NONE + 3)) {
+        if (IsWord(text, length, KW_FLOW_NONE + 3)) {
             return 3;
         }
         return 2;
     case W_RATE:
         for (unsigned v = 0; v <= 6; ++v) {
-            if (v != 2 && IsWord(text, static_cast<u16>(KW_RATE_2400 + v))) {
+            if (v != 2 && IsWord(text, length, static_cast<u16>(KW_RATE_2400 + v))) {
                 return static_cast<u8>(v);
             }
         }
         return 2;
     case W_HOSTTYPE:
-        if (IsWord(text, KW_IP)) {
+        if (IsWord(text, length, KW_IP)) {
             return 1;
         }
-        return IsWord(text, KW_IPX) ? 2 : 0;
+        return IsWord(text, length, KW_IPX) ? 2 : 0;
     case W_ACCESS: {
         static const struct {
             u16 kw;
@@ -251,7 +249,7 @@ u8 WordValue(u8 word, const char* text)
             {KW_CONF, 3},            {KW_CONFIG, 3},
         };
         for (const auto& w : words) {
-            if (IsWord(text, w.kw)) {
+            if (IsWord(text, length, w.kw)) {
                 return w.access;
             }
         }
@@ -1303,7 +1301,7 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
     }
     bool k300 = kind == TEXT_KIND_CONFIG_300;
     // (A header shorter than 7 characters differs from "[SERIAL" at its NUL at the latest.)
-    if (EqualFolded(header, "[SERIAL", 7) && header[7] != '\0') {
+    if ((std::strncmp(header, "[Serial", 7) == 0 || EqualFolded(header, "[SERIAL", 7)) && header[7] != '\0') {
         return SerialSectionId(record, header, k300);
     }
     const std::size_t length = std::strlen(header);
@@ -1336,7 +1334,8 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
             blanks = texts.blanks[i];
             if (!blanks) {
                 // Without blanks in the table text only a header of its length can equal it.
-                return texts.length[i] == length && EqualFolded(header, text, length);
+                return texts.length[i] == length &&
+                       (std::memcmp(header, text, length) == 0 || EqualFolded(header, text, length));
             }
         } else {
             text = HeaderText(h);
