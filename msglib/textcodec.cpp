@@ -1182,8 +1182,7 @@ __attribute__((noinline)) u32 WriteKnownHeaderLine(TEXT_TRANSFER& tx, const char
     const u32 headerLine = headerLength + 2 + (toFile ? 2 : 0);
     const u32 keyLine = keyLength + valueLength + 3;
     if (!tx.chunk || headerLength == 0 || headerLength > TEXT_HEADER_MAX || header[0] != '[' || key[0] == '[' ||
-        static_cast<u32>(tx.fill) + headerLine + keyLine > tx.chunkSize || headerLength + 2 + headerLine > tx.chunkSize ||
-        TextFindAny<'\r', '\n'>(header, header + headerLength) != header + headerLength) {
+        static_cast<u32>(tx.fill) + headerLine + keyLine > tx.chunkSize || headerLength + 2 + headerLine > tx.chunkSize) {
         return WriteKnownLineGeneral(tx, key, value, valueLength, header, objectKind);
     }
     CopyText(tx.currentHeader, header, headerLength);

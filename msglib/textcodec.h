@@ -216,7 +216,8 @@ u16 CfgParseHexBytes(const char* value, u8* bytes, u16 n);
 u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const char* header, u16 objectKind);
 // CfgWriteLine for a caller that knows its texts: key (keyLength characters, NUL-ended) holds
 // no '=', double quote, backslash, CR or LF; value (valueLength characters, not necessarily
-// NUL-ended) holds no NUL, CR or LF; header (or null) is headerLength characters, NUL-ended.
+// NUL-ended) holds no NUL, CR or LF; header (or null) is headerLength characters, NUL-ended,
+// and holds no CR or LF.
 // Writes exactly what CfgWriteLine would, without measuring or scanning the texts again when
 // the lines go straight into the chunk.
 u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
