@@ -1090,40 +1090,6 @@ u32 DirectRoom(const TEXT_TRANSFER& tx)
     return room > 511 ? 511 : room;
 }
 
-// Copies n bytes; the short texts of key lines without a call into the library (two
-// overlapping moves of a fixed size cover every length from that size to twice it).
-inline void CopyText(char* to, const char* from, u32 n)
-{
-    if (n > 16 && n <= 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8 && n <= 16) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    } else if (n > 32) {
-        std::memcpy(to, from, n);
-    }
-}
-
-// key=value and CR LF behind the chunk's fill (the caller has made sure that it fits).
-inline void PutKeyLine(TEXT_TRANSFER& tx, const char* key, u32 kl, const char* value, u32 vl)
-{
-    char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
-    CopyText(o, key, kl);
-    o[kl] = '=';
-    CopyText(o + kl + 1, value, vl);
-    o[kl + 1 + vl] = '\r';
-    o[kl + 2 + vl] = '\n';
-    tx.fill = static_cast<u16>(tx.fill + kl + vl + 3);
-}
-
 // A key line without a header that fits the current chunk (and needs no chunk of its own)
 // goes straight into the chunk, when its key holds no '=', quote, backslash or line break and
 // its value no line break. False when the general path must write it; nothing is then
@@ -1142,7 +1108,7 @@ bool WriteLineDirect(TEXT_TRANSFER& tx, const char* key, const char* value)
     if (value[vl] != 0 || kl + vl + 3 > room) {
         return false;
     }
-    PutKeyLine(tx, key, static_cast<u32>(kl), value, static_cast<u32>(vl));
+    TextPutKeyLine(tx, key, static_cast<u32>(kl), value, static_cast<u32>(vl));
     return true;
 }
 
@@ -1185,18 +1151,18 @@ __attribute__((noinline)) u32 WriteKnownHeaderLine(TEXT_TRANSFER& tx, const char
         static_cast<u32>(tx.fill) + headerLine + keyLine > tx.chunkSize || headerLength + 2 + headerLine > tx.chunkSize) {
         return WriteKnownLineGeneral(tx, key, value, valueLength, header, objectKind);
     }
-    CopyText(tx.currentHeader, header, headerLength);
+    TextCopyShort(tx.currentHeader, header, headerLength);
     tx.currentHeader[headerLength] = 0;
     char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
     if (toFile) {
         *o++ = '\r';
         *o++ = '\n';
     }
-    CopyText(o, header, headerLength);
+    TextCopyShort(o, header, headerLength);
     o[headerLength] = '\r';
     o[headerLength + 1] = '\n';
     tx.fill = static_cast<u16>(tx.fill + headerLine);
-    PutKeyLine(tx, key, keyLength, value, valueLength);
+    TextPutKeyLine(tx, key, keyLength, value, valueLength);
     return 0;
 }
 
@@ -1207,26 +1173,17 @@ __attribute__((noinline)) u32 WriteKnownLineAnyRoom(TEXT_TRANSFER& tx, const cha
     if (key[0] == '[' || keyLength >= room || keyLength + valueLength + 3 > room) {
         return WriteKnownLineGeneral(tx, key, value, valueLength, nullptr, objectKind);
     }
-    PutKeyLine(tx, key, keyLength, value, valueLength);
+    TextPutKeyLine(tx, key, keyLength, value, valueLength);
     return 0;
 }
 
 } // namespace
 
-u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
-                    const char* header, u32 headerLength, u16 objectKind)
+u32 CfgWriteKeyLineAny(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
+                       const char* header, u32 headerLength, u16 objectKind)
 {
     if (header) {
         return WriteKnownHeaderLine(tx, key, keyLength, value, valueLength, header, headerLength, objectKind);
-    }
-    // Behind a fill past any header line the room is what the chunk has left (DirectRoom).
-    if (tx.chunk && tx.fill >= TEXT_HEADER_MAX + 2 && tx.fill < tx.chunkSize && key[0] != '[') {
-        u32 room = static_cast<u32>(tx.chunkSize - tx.fill);
-        room = room > 511 ? 511 : room;
-        if (keyLength < room && keyLength + valueLength + 3 <= room) {
-            PutKeyLine(tx, key, keyLength, value, valueLength);
-            return 0;
-        }
     }
     return WriteKnownLineAnyRoom(tx, key, keyLength, value, valueLength, objectKind);
 }
