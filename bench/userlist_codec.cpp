@@ -61,15 +61,26 @@ std::size_t BareSplit(const std::string& text)
 }
 
 // What the console's callback does at least: copy each user out of the reader's block.
-// Users are kept in one arena so that the measurement is the codec's, not the allocator's.
+// Users are kept in one arena, its room kept from run to run, so that the measurement is the
+// codec's, not the allocator's.
 struct Users {
-    std::vector<u8> arena;
+    std::vector<u8> arena = std::vector<u8>(1 << 20);
+    std::size_t used = 0;
     std::vector<std::size_t> offsets;
     std::size_t size() const { return offsets.size(); }
     void clear()
     {
-        arena.clear();
+        used = 0;
         offsets.clear();
+    }
+    void Add(const u8* u, std::size_t n)
+    {
+        if (used + n > arena.size()) {
+            arena.resize(2 * (used + n));
+        }
+        std::memcpy(arena.data() + used, u, n);
+        offsets.push_back(used);
+        used += n;
     }
 };
 Users g_users;
@@ -83,8 +94,7 @@ u32 Callback(u32, void* p)
             const auto* u = static_cast<const u8*>(item->record);
             u16 count;
             std::memcpy(&count, u + 146, 2);
-            g_users.offsets.push_back(g_users.arena.size());
-            g_users.arena.insert(g_users.arena.end(), u, u + UserEntrySize(count));
+            g_users.Add(u, UserEntrySize(count));
         }
         return 0;
     }

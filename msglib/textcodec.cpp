@@ -1496,7 +1496,27 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
     char key[TEXT_HEADER_MAX + 1];
     u32 result = 0;
     u32 firstInvalid = 0;
+    // A line's result; a rejected line is noted and the read goes on when the reader asks so.
+    auto lineResult = [&](u32 r) {
+        if (reader.continueOnInvalid && (r == ML_ERR_INVALID_DATA || r == ML_ERR_ZONE_FILTERS)) {
+            if (firstInvalid == 0) {
+                firstInvalid = r;
+            }
+            return 0u;
+        }
+        return r;
+    };
     while (result == 0 && s->unread > 0) {
+        if (reader.readLine && s->section != 0) {
+            u32 consumed = 0;
+            u32 r = reader.readLine(tx, reader.record, s->section,
+                                    reinterpret_cast<const char*>(s->data + s->readPosition), s->unread, &consumed);
+            if (r != TEXT_LINE_NOT_TAKEN) {
+                result = lineResult(r);
+                Consume(tx, s, consumed);
+                continue;
+            }
+        }
         // Most lines are read where they stand in the stream (and only their value copied
         // out); a line that the line reader decodes or joins is read into the line buffer.
         const char* text = nullptr;
@@ -1554,13 +1574,7 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
                 }
                 value = line.data;
             }
-            result = reader.dispatchKey ? reader.dispatchKey(tx, reader.record, s->section, key, value, header) : 0;
-            if (reader.continueOnInvalid && (result == ML_ERR_INVALID_DATA || result == ML_ERR_ZONE_FILTERS)) {
-                if (firstInvalid == 0) {
-                    firstInvalid = result;
-                }
-                result = 0;
-            }
+            result = lineResult(reader.dispatchKey ? reader.dispatchKey(tx, reader.record, s->section, key, value, header) : 0);
         }
         Consume(tx, s, consumed);
     }

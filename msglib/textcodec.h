@@ -239,6 +239,8 @@ u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const 
 // Parse driver.
 
 // What a document family supplies to the driver.
+constexpr u32 TEXT_LINE_NOT_TAKEN = 0xFFFFFFFFu;
+
 struct TEXT_DOCUMENT_READER {
     void* record = nullptr;    // handed to dispatchKey
     KeptText* kept = nullptr;  // where unrecognised sections go (null: dropped)
@@ -247,6 +249,11 @@ struct TEXT_DOCUMENT_READER {
     // Reads one key line of a recognised section; its result becomes the driver's result.
     u32 (*dispatchKey)(TEXT_TRANSFER& tx, void* record, u16 section, const char* key, const char* value,
                        const char* header) = nullptr;
+    // Optional: reads the line at the start of t[0..available) of a recognised section where it
+    // stands. TEXT_LINE_NOT_TAKEN leaves the line to the line reader and dispatchKey; any other
+    // answer is the line's result, with *consumed the bytes of the line and of its line end.
+    u32 (*readLine)(TEXT_TRANSFER& tx, void* record, u16 section, const char* t, u32 available,
+                    u32* consumed) = nullptr;
     u16 initialSection = 0;    // section before any header (user lists of kind 3: [Users])
     // When set, a line rejected with 0x8035 or 0x8036 does not end the parse: the rest is
     // read and the first such result is returned at the end.

@@ -12,6 +12,12 @@
 #include "msglib/password.h"
 #include "msglib/textscan.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const char* const kUserKeywords[USER_KEYWORD_COUNT] = {
@@ -43,13 +49,41 @@ constexpr u16 kSectionIds[6] = {
     USER_SECTION_ZONE_FILTERS, USER_SECTION_ZONE_NAMES,
 };
 
+// Copies n bytes (at most 64), reading and writing none beside them: a few overlapping moves
+// of fixed size in place of a call for the short texts of a user line.
+inline void SmallCopy(char* out, const char* in, std::size_t n)
+{
+    if (n >= 16) {
+        std::memcpy(out, in, 16);
+        if (n > 32) {
+            std::memcpy(out + 16, in + 16, 16);
+            std::memcpy(out + n - 32, in + n - 32, 16);
+        }
+        std::memcpy(out + n - 16, in + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n > 0) {
+        out[0] = in[0];
+        out[n / 2] = in[n / 2];
+        out[n - 1] = in[n - 1];
+    }
+}
+
 // Copies the n characters of in, cut to max, and a NUL.
 void CopyCut(char* out, const char* in, std::size_t n, std::size_t max)
 {
     if (n > max) {
         n = max;
     }
-    std::memcpy(out, in, n);
+    if (n <= 64) {
+        SmallCopy(out, in, n);
+    } else {
+        std::memcpy(out, in, n);
+    }
     out[n] = 0;
 }
 
@@ -86,27 +120,42 @@ bool DottedQuad(const char* p, u32 n, u8* address)
     if (n < 7 || n > 15) {
         return false;
     }
-    const char* end = p + n;
+    // Read from a copy ended by NULs, so that no step needs to look at the length.
+    char text[16] = {};
+    SmallCopy(text, p, n);
+    const char* q = text;
     u8 bytes[4];
     for (int k = 0; k < 4; ++k) {
         if (k) {
-            if (p == end || *p != '.') {
+            if (*q != '.') {
                 return false;
             }
-            ++p;
+            ++q;
         }
-        u32 v = 0;
-        int digits = 0;
-        while (p < end && *p >= '0' && *p <= '9' && digits < 3) {
-            v = v * 10u + static_cast<u32>(*p++ - '0');
-            ++digits;
+        u32 v = static_cast<u8>(*q) - u32{'0'};
+        if (v > 9) {
+            return false;
         }
-        if (digits == 0 || v > 255 || (p < end && *p >= '0' && *p <= '9')) {
+        ++q;
+        u32 d = static_cast<u8>(*q) - u32{'0'};
+        if (d <= 9) {
+            v = v * 10 + d;
+            ++q;
+            d = static_cast<u8>(*q) - u32{'0'};
+            if (d <= 9) {
+                v = v * 10 + d;
+                ++q;
+                if (static_cast<u8>(*q) - u32{'0'} <= 9) {
+                    return false; // a fourth digit
+                }
+            }
+        }
+        if (v > 255) {
             return false;
         }
         bytes[k] = static_cast<u8>(v);
     }
-    if (p != end) {
+    if (q != text + n) {
         return false;
     }
     std::memcpy(address, bytes, 4);
@@ -518,6 +567,381 @@ private:
     const char* end_;
 };
 
+// A user line as the one-pass reader sees it: bit masks of its bytes, 64 bytes a word, for the
+// lines that the general reader would take where they stand and pass on unchanged. The masks
+// say where the slashes that end pieces, the word stops ('/', '=', '"') and the double quotes
+// are; everything the option reader needs is then found with bit scans. Bits past the line
+// are clear.
+struct UserLine {
+    static constexpr u32 kWords = 4; // lines of up to 256 bytes; longer ones go the general way
+    std::uint64_t delimiters[kWords]; // '/' that ends a piece (in quoting mode: outside quotes)
+    std::uint64_t stops[kWords];      // '/', '=' and '"'
+    std::uint64_t quotes[kWords];     // '"'
+    u32 length = 0;                   // the line without its line end
+    u32 equals = 0;                   // the '=' after the name
+
+    // The first position at or after from of a bit of m; length when none.
+    u32 Next(const std::uint64_t* m, u32 from) const
+    {
+        if (from >= length) {
+            return length;
+        }
+        u32 w = from >> 6;
+        std::uint64_t bits = m[w] >> (from & 63);
+        if (bits) {
+            return from + static_cast<u32>(__builtin_ctzll(bits));
+        }
+        while (++w < kWords) {
+            if (m[w]) {
+                return 64 * w + static_cast<u32>(__builtin_ctzll(m[w]));
+            }
+        }
+        return length;
+    }
+    bool Has(const std::uint64_t* m, u32 at) const { return (m[at >> 6] >> (at & 63)) & 1; }
+};
+
+// The bytes of a line that decide how it is read, as masks: what ClassifyBytes finds.
+struct LineBytes {
+    std::uint64_t slash[UserLine::kWords];
+    std::uint64_t equals[UserLine::kWords];
+    std::uint64_t quote[UserLine::kWords];
+    std::uint64_t blank[UserLine::kWords];
+    std::uint64_t special; // any '\\', '|', tab or LF: lines the general reader changes or must look at
+    u32 length;            // up to the first CR or NUL, or the end of the text
+    bool ended;            // false: no line end within 256 bytes
+};
+
+// The masks of t[0..available) up to its first CR or NUL, 16 bytes a step (fewer at the end of
+// the text, as if NULs followed).
+void ClassifyBytes16(const char* t, u32 available, LineBytes& out)
+{
+    out = LineBytes{};
+    for (u32 at = 0; at < 64 * UserLine::kWords; at += 16) {
+        if (at >= available) {
+            out.length = available;
+            out.ended = true;
+            return;
+        }
+        char block[16] = {};
+        const char* p = t + at;
+        if (available - at < 16) {
+            std::memcpy(block, p, available - at);
+            p = block;
+        }
+        u32 end, slash, equals, quote, blank, special;
+#if defined(__SSE2__)
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto eq = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        auto bits = [](__m128i m) { return static_cast<u32>(_mm_movemask_epi8(m)); };
+        end = bits(_mm_or_si128(eq('\r'), eq('\0')));
+        slash = bits(eq('/'));
+        equals = bits(eq('='));
+        quote = bits(eq('"'));
+        blank = bits(eq(' '));
+        special = bits(_mm_or_si128(_mm_or_si128(eq('\\'), eq('|')), _mm_or_si128(eq('\t'), eq('\n'))));
+#else
+        end = slash = equals = quote = blank = special = 0;
+        for (u32 i = 0; i < 16; ++i) {
+            char c = p[i];
+            u32 bit = 1u << i;
+            end |= (c == '\r' || c == 0) ? bit : 0;
+            slash |= c == '/' ? bit : 0;
+            equals |= c == '=' ? bit : 0;
+            quote |= c == '"' ? bit : 0;
+            blank |= c == ' ' ? bit : 0;
+            special |= (c == '\\' || c == '|' || c == '\t' || c == '\n') ? bit : 0;
+        }
+#endif
+        // Only the bytes before the line end count.
+        u32 keep = end ? (end & (0u - end)) - 1 : 0xFFFFu;
+        u32 w = at >> 6;
+        u32 shift = at & 63;
+        out.slash[w] |= static_cast<std::uint64_t>(slash & keep) << shift;
+        out.equals[w] |= static_cast<std::uint64_t>(equals & keep) << shift;
+        out.quote[w] |= static_cast<std::uint64_t>(quote & keep) << shift;
+        out.blank[w] |= static_cast<std::uint64_t>(blank & keep) << shift;
+        out.special |= special & keep;
+        if (end) {
+            out.length = at + static_cast<u32>(__builtin_ctz(end));
+            out.ended = true;
+            return;
+        }
+    }
+}
+
+// Each bit set from a bit of q up to the next one (that one left clear): the bytes inside
+// double quotes, the opening quote included. carry: inside quotes at the start of the word;
+// updated for the next word.
+inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
+{
+    q ^= q << 1;
+    q ^= q << 2;
+    q ^= q << 4;
+    q ^= q << 8;
+    q ^= q << 16;
+    q ^= q << 32;
+    q ^= carry;
+    carry = (q >> 63) ? ~0ull : 0;
+    return q;
+}
+
+// ClassifyUserLine (below), 16 bytes a step.
+bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& line)
+{
+    LineBytes bytes;
+    ClassifyBytes16(t, available, bytes);
+    if (!bytes.ended || bytes.special) {
+        return false;
+    }
+    line.length = bytes.length;
+    std::uint64_t carry = 0;
+    std::uint64_t outside = 0; // blanks outside quotes
+    for (u32 w = 0; w < UserLine::kWords; ++w) {
+        std::uint64_t quotes = bytes.quote[w];
+        line.quotes[w] = quotes;
+        line.stops[w] = bytes.slash[w] | bytes.equals[w] | quotes;
+        if (quoting) {
+            std::uint64_t inside = InsideQuotes(quotes, carry);
+            line.delimiters[w] = bytes.slash[w] & ~inside;
+            outside |= bytes.blank[w] & ~inside;
+        } else {
+            line.delimiters[w] = bytes.slash[w];
+        }
+    }
+    if (outside) {
+        return false;
+    }
+    // The name: up to the first '='; in quoting mode it must hold no quote (that would need
+    // decoding, and could hide the '=').
+    line.equals = line.Next(bytes.equals, 0);
+    if (line.equals + 1 >= line.length) {
+        return false;
+    }
+    if (quoting && line.Next(line.quotes, 0) < line.equals) {
+        return false;
+    }
+    return true;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KTW_USER_LINE_AVX512 1
+// ClassifyUserLine16 64 bytes a step, where the processor has AVX-512 (BW) and carry-less
+// multiplication: a masked load reads no byte past the text; the bytes inside quotes are the
+// prefix parity of the quotes, a carry-less product with all ones.
+[[gnu::target("avx512f,avx512bw,pclmul")]] bool ClassifyUserLine64(bool quoting, const char* t, u32 available,
+                                                                   UserLine& line)
+{
+    for (u32 w = 0; w < UserLine::kWords; ++w) {
+        line.delimiters[w] = line.stops[w] = line.quotes[w] = 0;
+    }
+    std::uint64_t special = 0;
+    std::uint64_t outside = 0;
+    std::uint64_t carry = 0;
+    u32 equals = ~0u;
+    u32 quote = ~0u;
+    bool ended = false;
+    const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (u32 w = 0; w < UserLine::kWords; ++w) {
+        u32 at = 64 * w;
+        if (at >= available) {
+            line.length = available;
+            ended = true;
+            break;
+        }
+        u32 n = available - at;
+        __mmask64 valid = n >= 64 ? ~0ull : (1ull << n) - 1;
+        __m512i v = _mm512_maskz_loadu_epi8(valid, t + at);
+#define KTW_EQ(c) static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c)))
+        std::uint64_t end = KTW_EQ('\r') | KTW_EQ('\0');
+        std::uint64_t keep = end ? (end & (0ull - end)) - 1 : ~0ull;
+        std::uint64_t sl = KTW_EQ('/') & keep;
+        std::uint64_t eq = KTW_EQ('=') & keep;
+        std::uint64_t qu = KTW_EQ('"') & keep;
+        special |= (KTW_EQ('\\') | KTW_EQ('|') | KTW_EQ('\t') | KTW_EQ('\n')) & keep;
+        std::uint64_t inside = 0;
+        if (quoting) {
+            inside = static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+                         _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(qu)), ones, 0))) ^
+                     carry;
+            carry = (inside >> 63) ? ~0ull : 0;
+            outside |= KTW_EQ(' ') & keep & ~inside;
+        }
+#undef KTW_EQ
+        if (equals == ~0u && eq) {
+            equals = at + static_cast<u32>(__builtin_ctzll(eq));
+        }
+        if (quote == ~0u && qu) {
+            quote = at + static_cast<u32>(__builtin_ctzll(qu));
+        }
+        line.quotes[w] = qu;
+        line.stops[w] = sl | eq | qu;
+        line.delimiters[w] = sl & ~inside;
+        if (end) {
+            line.length = at + static_cast<u32>(__builtin_ctzll(end));
+            ended = true;
+            break;
+        }
+    }
+    if (!ended || special || outside || equals == ~0u || equals + 1 >= line.length ||
+        (quoting && quote < equals)) {
+        return false;
+    }
+    line.equals = equals;
+    return true;
+}
+
+bool HasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("pclmul");
+    return has;
+}
+#endif
+
+// Classifies the user line at the start of t[0..available) for the one-pass reader: false for
+// a line it does not take (it goes through the general reader): one that starts with a blank,
+// a line end or a '['; that is longer than 256 bytes; that holds a backslash, '|', a tab or an
+// LF, or in quoting mode a blank outside double quotes (the general reader drops or decodes
+// those); whose name holds a double quote (quoting mode) or has no '=' after it; or that has
+// no options.
+bool ClassifyUserLine(bool quoting, const char* t, u32 available, UserLine& line)
+{
+    if (available == 0) {
+        return false;
+    }
+    char first = t[0];
+    if (first == ' ' || first == '\t' || first == '\r' || first == '\n' || first == 0 || first == '[') {
+        return false;
+    }
+#ifdef KTW_USER_LINE_AVX512
+    if (HasAvx512()) {
+        return ClassifyUserLine64(quoting, t, available, line);
+    }
+#endif
+    return ClassifyUserLine16(quoting, t, available, line);
+}
+
+// Reads the option text of a classified user line (after its '='), as OptionReader reads the
+// same text; see there for the rules.
+class LineOptionReader {
+public:
+    LineOptionReader(bool quoting, const char* text, const UserLine& line)
+        : quoting_(quoting), t_(text), line_(line), start_(line.equals + 1), word_(start_ >> 6)
+    {
+        bits_ = word_ < UserLine::kWords ? line.delimiters[word_] & (~0ull << (start_ & 63)) : 0;
+    }
+
+    // Pieces are walked from one delimiter to the next, popping the bits of the delimiter
+    // mask: one piece does not wait for the reading of the one before.
+    bool NextPiece(int* option)
+    {
+        u32 length = line_.length;
+        u32 p;
+        u32 end;
+        do {
+            if (start_ >= length) {
+                return false;
+            }
+            p = start_;
+            end = NextDelimiter();
+            start_ = end + 1;
+        } while (end == p); // an empty piece
+        pieceEnd_ = end;
+        // A piece starts outside quotes, so its first stop is its first '=', its first quote
+        // or the slash that ends it.
+        u32 w = line_.Next(line_.stops, p);
+        char c = w < end ? t_[w] : 0;
+        wordEnd_ = w;
+        hasValue_ = c == '=';
+        u32 n = w - p;
+        if (c == '"' || n > 4) {
+            *option = -1;
+        } else if (n == 0) {
+            *option = hasValue_ ? 0 : -1;
+        } else {
+            u32 mask = 0xFFFFFFFFu >> (8 * (4 - n));
+            u32 packed;
+            if (p + 4 <= length) {
+                std::memcpy(&packed, t_ + p, 4);
+                if constexpr (std::endian::native != std::endian::little) {
+                    packed = __builtin_bswap32(packed);
+                }
+            } else {
+                packed = PackLetters(t_ + p, n);
+            }
+            // Setting bit 5 makes capitals small and turns no other byte into a small letter.
+            u32 folded = (packed | 0x20202020u) & mask;
+            u32 h = OptionHash(folded);
+            *option = kOptionHash.letters[h] == folded ? kOptionHash.option[h] : MatchOption(t_ + p, n, hasValue_);
+        }
+        return true;
+    }
+
+    // The walk has moved past the piece already.
+    void SkipPiece() {}
+    void SkipFlag() {}
+
+    [[gnu::always_inline]] OptionValue TakeValue(char* buffer)
+    {
+        u32 start = hasValue_ ? wordEnd_ + 1 : wordEnd_;
+        u32 end = pieceEnd_;
+        if (!quoting_ || line_.Next(line_.quotes, start) >= end) {
+            u32 n = end - start;
+            return {t_ + start, n < 255 ? n : 255};
+        }
+        // Quotes are dropped; what stands between them is the value's own.
+        u32 n = 0;
+        while (start < end) {
+            u32 q = line_.Next(line_.quotes, start);
+            if (q > end) {
+                q = end;
+            }
+            u32 take = q - start;
+            if (take > 255 - n) {
+                take = 255 - n;
+            }
+            std::memcpy(buffer + n, t_ + start, take);
+            n += take;
+            start = q + 1;
+        }
+        return {buffer, n};
+    }
+
+    void TakeRaw(const char** raw, u32* length)
+    {
+        u32 start = hasValue_ ? wordEnd_ + 1 : wordEnd_;
+        *raw = t_ + start;
+        *length = pieceEnd_ - start;
+    }
+
+private:
+    // The next delimiter at or after the start of the walk; the line's length when none is left.
+    u32 NextDelimiter()
+    {
+        while (bits_ == 0) {
+            if (++word_ >= UserLine::kWords) {
+                word_ = UserLine::kWords;
+                return line_.length;
+            }
+            bits_ = line_.delimiters[word_];
+        }
+        u32 at = 64 * word_ + static_cast<u32>(__builtin_ctzll(bits_));
+        bits_ &= bits_ - 1;
+        return at;
+    }
+
+    bool quoting_;
+    const char* t_;
+    const UserLine& line_;
+    u32 start_;
+    u32 word_;
+    std::uint64_t bits_;
+    u32 pieceEnd_ = 0;
+    u32 wordEnd_ = 0;
+    bool hasValue_ = false;
+};
+
 // Appends text to out within capacity (NUL included).
 bool Put(char* out, u16 capacity, std::size_t& used, const char* text)
 {
@@ -646,13 +1070,11 @@ void UserResetRecord(USER_LIST_RECORD* record, u16 kind)
     record->kept.clear();
 }
 
-u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* options, USER_ENTRY** block,
-                   u16* capacity)
+namespace {
+
+// Clears a user block for a new user and sets its name (n characters, cut to the field).
+void UserEntryBegin(const TEXT_TRANSFER& tx, USER_ENTRY* u, const char* name, std::size_t n)
 {
-    if (!options || !*options) {
-        return ML_ERR_INVALID_DATA;
-    }
-    USER_ENTRY* u = *block;
     // Cleared by copying a cleared block: compilers make a memset of this size a string
     // instruction that is slow to start, and this runs once per user line.
     static constexpr u8 kCleared[USER_ENTRY_FIXED_SIZE] = {};
@@ -660,11 +1082,16 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
     u->formatVersion = tx.documentKind;
     u->passwordEncoding = USER_PW_PLAIN;
     u->flags = USER_FLAG_NO_DIAL_BACK;
-    // The key has been decoded by the line reader already: copied as it is.
-    name = name ? name : "";
-    CopyCut(u->name, name, strnlen(name, sizeof u->name - 1), sizeof u->name - 1);
+    CopyCut(u->name, name, n, sizeof u->name - 1);
+}
 
-    OptionReader reader(tx.quoting, options, std::strlen(options));
+// Reads the options of a user line into *block, piece by piece, from either option reader
+// (both give the same pieces, words and values for the texts they take).
+template <class Reader>
+[[gnu::always_inline]] inline u32 ReadOptions(const TEXT_TRANSFER& tx, Reader& reader, USER_ENTRY** block,
+                                              u16* capacity)
+{
+    USER_ENTRY* u = *block;
     int option;
     while (reader.NextPiece(&option)) {
         // One dispatch on the option; values are taken in the cases that have one.
@@ -768,6 +1195,21 @@ u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* option
         }
     }
     return 0;
+}
+
+} // namespace
+
+u32 UserEntryParse(const TEXT_TRANSFER& tx, const char* name, const char* options, USER_ENTRY** block,
+                   u16* capacity)
+{
+    if (!options || !*options) {
+        return ML_ERR_INVALID_DATA;
+    }
+    // The key has been decoded by the line reader already: copied as it is.
+    name = name ? name : "";
+    UserEntryBegin(tx, *block, name, strnlen(name, sizeof(*block)->name - 1));
+    OptionReader reader(tx.quoting, options, std::strlen(options));
+    return ReadOptions(tx, reader, block, capacity);
 }
 
 int UserEntryFormat(const TEXT_TRANSFER& tx, const USER_ENTRY* user, char* name, char* options, u16 capacity)
@@ -893,30 +1335,44 @@ struct UserBlock {
     ~UserBlock() { MLFree(user); }
 };
 
-// Reads one user line into the block and hands the user to the callback.
-u32 ReadUser(TEXT_TRANSFER& tx, UserBlock& b, const char* key, const char* value)
+// Makes the block ready for a user: allocated with the first user; later the indices of an
+// earlier user are cleared (the fixed part is cleared by the parser), so that every user is
+// read into a block as into a fresh one.
+u32 PrepareBlock(UserBlock& b)
 {
     if (!b.user) {
         b.capacity = 10;
         b.user = static_cast<USER_ENTRY*>(MLAllocFixed(static_cast<u16>(UserEntrySize(b.capacity))));
-        if (!b.user) {
-            return ML_ERR_NO_MEMORY;
-        }
-    } else {
-        // The fixed part is cleared by the parser; the indices of an earlier user go too, so
-        // that every user is read into a block as into a fresh one.
-        std::memset(reinterpret_cast<u8*>(b.user) + USER_ENTRY_FIXED_SIZE, 0, 2u * b.capacity);
+        return b.user ? 0u : static_cast<u32>(ML_ERR_NO_MEMORY);
     }
-    u32 result = UserEntryParse(tx, key, value, &b.user, &b.capacity);
-    if (result == 0 && tx.itemCallback) {
-        VARIABLE_CONFIG_ITEM item{};
-        item.version = tx.documentKind;
-        item.dataTag = TAG_USER;
-        item.record = b.user;
-        result = tx.itemCallback(0, &item);
-    }
-    return result;
+    std::memset(reinterpret_cast<u8*>(b.user) + USER_ENTRY_FIXED_SIZE, 0, 2u * b.capacity);
+    return 0;
 }
+
+// Hands the user read into the block to the callback.
+u32 DeliverUser(TEXT_TRANSFER& tx, UserBlock& b)
+{
+    if (!tx.itemCallback) {
+        return 0;
+    }
+    VARIABLE_CONFIG_ITEM item{};
+    item.version = tx.documentKind;
+    item.dataTag = TAG_USER;
+    item.record = b.user;
+    return tx.itemCallback(0, &item);
+}
+
+// Reads one user line into the block and hands the user to the callback.
+u32 ReadUser(TEXT_TRANSFER& tx, UserBlock& b, const char* key, const char* value)
+{
+    u32 result = PrepareBlock(b);
+    if (result == 0) {
+        result = UserEntryParse(tx, key, value, &b.user, &b.capacity);
+    }
+    return result == 0 ? DeliverUser(tx, b) : result;
+}
+
+bool g_userLinesInOnePass = true;
 
 // The document's state across the lines of one read.
 struct UserDocumentRead {
@@ -934,7 +1390,33 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
     return UserDispatchKey(tx, read->record, section, key, value, header);
 }
 
+// Reads a line of "[Users]" where it stands in one pass, when it is a line that the general
+// reader would pass on unchanged (most are); any other goes the general way.
+u32 ReadUserLine(TEXT_TRANSFER& tx, void* r, u16 section, const char* t, u32 available, u32* consumed)
+{
+    UserLine line;
+    if (section != USER_SECTION_USERS || !g_userLinesInOnePass || !ClassifyUserLine(tx.quoting, t, available, line)) {
+        return TEXT_LINE_NOT_TAKEN;
+    }
+    u32 end = line.length;
+    while (end < available && (t[end] == '\r' || t[end] == '\n' || t[end] == 0)) {
+        ++end;
+    }
+    *consumed = end;
+    UserBlock& b = static_cast<UserDocumentRead*>(r)->block;
+    u32 result = PrepareBlock(b);
+    if (result != 0) {
+        return result;
+    }
+    UserEntryBegin(tx, b.user, t, line.equals);
+    LineOptionReader reader(tx.quoting, t, line);
+    result = ReadOptions(tx, reader, &b.user, &b.capacity);
+    return result == 0 ? DeliverUser(tx, b) : result;
+}
+
 } // namespace
+
+void UserReadInOnePass(bool on) { g_userLinesInOnePass = on; }
 
 u32 UserReadUser(TEXT_TRANSFER& tx, const char* key, const char* value)
 {
@@ -1006,6 +1488,7 @@ u32 UserTextParse(TEXT_TRANSFER& tx, USER_LIST_RECORD* record)
     reader.kept = &record->kept;
     reader.sectionId = UserSectionId;
     reader.dispatchKey = DispatchReadKey;
+    reader.readLine = ReadUserLine;
     reader.initialSection = tx.documentKind == TEXT_KIND_USERS_3 ? USER_SECTION_USERS : 0;
     reader.continueOnInvalid = true;
     return TextParseDocument(tx, reader);

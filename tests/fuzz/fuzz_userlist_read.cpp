@@ -1,7 +1,9 @@
 // libFuzzer target: the user-list reader over any bytes, in each document kind, and the
-// writer over whatever it read. The first byte chooses the kind.
+// writer over whatever it read. The first byte chooses the kind. The read is done twice, with
+// and without the one-pass reader of user lines: both must give the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -46,14 +48,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ML_TASK task{};
     task.variant = kind;
     task.itemCallback = Collect;
-    if (StreamBufferLoad(&task, data + 1, static_cast<u32>(size - 1)) != 0) {
-        return 0;
-    }
     USER_LIST_RECORD record;
     TEXT_TRANSFER tx;
-    TextSinkBegin(tx, &task, nullptr, TextKindQuoting(kind));
-    UserTextParse(tx, &record);
-    TextSinkEnd(tx);
+    u32 results[2];
+    std::vector<std::vector<u8>> users[2];
+    KeptText kept;
+    for (int pass = 0; pass < 2; ++pass) {
+        g_users.clear();
+        UserReadInOnePass(pass == 0);
+        if (StreamBufferLoad(&task, data + 1, static_cast<u32>(size - 1)) != 0) {
+            UserReadInOnePass(true);
+            MLFreeHuge(task.stream);
+            return 0;
+        }
+        TextSinkBegin(tx, &task, nullptr, TextKindQuoting(kind));
+        results[pass] = UserTextParse(tx, &record);
+        TextSinkEnd(tx);
+        users[pass] = g_users;
+        if (pass == 0 && kept.Assign(record.kept) != 0) {
+            UserReadInOnePass(true);
+            MLFreeHuge(task.stream);
+            return 0;
+        }
+    }
+    UserReadInOnePass(true);
+    if (results[0] != results[1] || users[0] != users[1] || !(kept == record.kept)) {
+        std::abort(); // the two readers disagree
+    }
 
     // Write back what was read, to memory, in chunks.
     std::vector<u8> chunk(512);
