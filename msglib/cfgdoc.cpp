@@ -68,7 +68,7 @@ constexpr Fold kFold;
 bool EqualFolded(const char* a, const char* b, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
-        if (kFold.c[static_cast<u8>(a[i])] != kFold.c[static_cast<u8>(b[i])]) {
+        if (a[i] != b[i] && kFold.c[static_cast<u8>(a[i])] != kFold.c[static_cast<u8>(b[i])]) {
             return false;
         }
     }
@@ -79,6 +79,7 @@ bool EqualFolded(const char* a, const char* b, std::size_t n)
 // need no strlen and no case-blind compare function per keyword.
 struct KeywordInfo {
     static constexpr std::size_t kMax = 32; // longer keywords are matched the general way
+    const char* text[CFG_KEYWORD_COUNT] = {};
     u8 length[CFG_KEYWORD_COUNT] = {};
     bool plain[CFG_KEYWORD_COUNT] = {}; // short and without blanks or tabs
     bool lineKey[CFG_KEYWORD_COUNT] = {}; // can stand as the key of a written line as it is
@@ -87,6 +88,7 @@ struct KeywordInfo {
     {
         for (u16 k = 0; k < CFG_KEYWORD_COUNT; ++k) {
             const char* text = CfgKeyword(k);
+            this->text[k] = text;
             std::size_t n = std::strlen(text);
             length[k] = static_cast<u8>(n < 255 ? n : 255);
             plain[k] = n < kMax && std::strpbrk(text, " \t") == nullptr;
@@ -113,23 +115,21 @@ bool KeyMatches(const char* key, u16 kw)
 {
     const KeywordInfo& info = Keywords();
     if (!info.plain[kw]) {
-        return CfgKeyEqual(key, CfgKeyword(kw)) == 0;
+        return CfgKeyEqual(key, info.text[kw]) == 0;
     }
+    // Each character as the keyword has it (the common case) or folded to its letter.
+    const char* t = info.text[kw];
     const char* f = info.folded[kw];
-    if (kFold.c[static_cast<u8>(key[0])] != static_cast<u8>(f[0])) {
-        return IsBlankChar(key[0]) && CfgKeyEqual(key, CfgKeyword(kw)) == 0;
-    }
-    // Keys mostly come as the writer wrote them: the keyword itself, compared whole at once.
-    if (std::strcmp(key, CfgKeyword(kw)) == 0) {
-        return true;
-    }
     const u32 n = info.length[kw];
-    for (u32 i = 1; i < n; ++i) {
-        if (kFold.c[static_cast<u8>(key[i])] != static_cast<u8>(f[i])) {
-            return IsBlankChar(key[i]) && CfgKeyEqual(key, CfgKeyword(kw)) == 0;
+    for (u32 i = 0;; ++i) {
+        const char c = key[i];
+        if (i == n) {
+            return c == '\0' || (IsBlankChar(c) && CfgKeyEqual(key, t) == 0);
+        }
+        if (c != t[i] && kFold.c[static_cast<u8>(c)] != static_cast<u8>(f[i])) {
+            return IsBlankChar(c) && CfgKeyEqual(key, t) == 0;
         }
     }
-    return key[n] == '\0' || (IsBlankChar(key[n]) && CfgKeyEqual(key, CfgKeyword(kw)) == 0);
 }
 
 // strcasecmp(text, keyword kw) == 0 for a text of length characters, with the keyword's
@@ -630,7 +630,7 @@ u32 EmitKnown(Writer& w, u16 kw, const char* value, u32 length)
     if (!info.lineKey[kw]) {
         return EmitGeneral(w, kw, value, length);
     }
-    u32 r = CfgWriteKeyLine(w.tx, CfgKeyword(kw), info.length[kw], value, length, w.pending, w.pendingLength,
+    u32 r = CfgWriteKeyLine(w.tx, info.text[kw], info.length[kw], value, length, w.pending, w.pendingLength,
                             OBJECT_CONFIG);
     w.pending = nullptr;
     return r;
@@ -752,7 +752,7 @@ u32 WriteRow(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Row& row
         if (!word) {
             return ML_ERR_INVALID_DATA; // a value outside its word table
         }
-        return EmitKnown(w, key, CfgKeyword(word), Keywords().length[word]);
+        return EmitKnown(w, key, Keywords().text[word], Keywords().length[word]);
     }
     }
     return 0;
@@ -761,7 +761,7 @@ u32 WriteRow(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Row& row
 u32 WriteSection(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Section& s, u16 headerKw,
                  const u8* cur, const u8* old)
 {
-    BeginSection(w, CfgKeyword(headerKw), Keywords().length[headerKw]);
+    BeginSection(w, Keywords().text[headerKw], Keywords().length[headerKw]);
     const u8* order = old ? s.deltaOrder : s.wholeOrder;
     for (u8 i = 0; i < s.count; ++i) {
         const Row& row = s.rows[order ? order[i] : i];
@@ -1301,7 +1301,7 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
     }
     bool k300 = kind == TEXT_KIND_CONFIG_300;
     // (A header shorter than 7 characters differs from "[SERIAL" at its NUL at the latest.)
-    if ((std::strncmp(header, "[Serial", 7) == 0 || EqualFolded(header, "[SERIAL", 7)) && header[7] != '\0') {
+    if (EqualFolded(header, "[SERIAL", 7) && header[7] != '\0') {
         return SerialSectionId(record, header, k300);
     }
     const std::size_t length = std::strlen(header);
