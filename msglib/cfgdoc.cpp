@@ -179,12 +179,17 @@ std::size_t FieldLength(const char* field, std::size_t width)
 // 0 when the two texts (each bounded by width) are equal; exact or without letter case.
 bool TextsDiffer(const char* a, const char* b, std::size_t width, bool exact)
 {
-    std::size_t la = FieldLength(a, width);
-    std::size_t lb = FieldLength(b, width);
-    if (la != lb) {
-        return true;
+    // One walk: the first pair that differs is a difference of the texts or of their
+    // lengths (where one has its NUL); a NUL of both ends two equal texts.
+    for (std::size_t i = 0; i < width; ++i) {
+        if (a[i] != b[i] && (exact || kFold.c[static_cast<u8>(a[i])] != kFold.c[static_cast<u8>(b[i])])) {
+            return true;
+        }
+        if (a[i] == '\0') {
+            return false;
+        }
     }
-    return exact ? std::memcmp(a, b, la) != 0 : strncasecmp(a, b, la) != 0;
+    return false;
 }
 
 // --- word tables -------------------------------------------------------------------------
@@ -699,7 +704,16 @@ bool RowDiffers(const Row& row, const u8* cur, const u8* base)
     case F_USAGE:
         return ((*a ^ *b) & row.aux) != 0;
     default:
-        return std::memcmp(a, b, row.size) != 0;
+        switch (row.size) {
+        case 1:
+            return *a != *b;
+        case 2:
+            return std::memcmp(a, b, 2) != 0;
+        case 4:
+            return std::memcmp(a, b, 4) != 0;
+        default:
+            return std::memcmp(a, b, row.size) != 0;
+        }
     }
 }
 
