@@ -1464,15 +1464,72 @@ namespace {
 
 u16 SectionIdThunk(const char* header);
 CfgRecord* g_parseRecord = nullptr;
+// The header of the recognised section being read, as the driver keeps it for its readers.
+char g_sectionHeader[TEXT_HEADER_MAX + 1];
 
-u16 SectionIdThunk(const char* header) { return g_parseRecord ? CfgSectionId(&g_parseRecord->data, header) : 0; }
+u16 SectionIdThunk(const char* header)
+{
+    u16 id = g_parseRecord ? CfgSectionId(&g_parseRecord->data, header) : 0;
+    if (id != 0) {
+        std::size_t n = strnlen(header, TEXT_HEADER_MAX);
+        std::memcpy(g_sectionHeader, header, n);
+        g_sectionHeader[n] = '\0';
+    }
+    return id;
+}
 
 u32 DispatchThunk(TEXT_TRANSFER& tx, void* record, u16 section, const char* key, const char* value, const char* header)
 {
     return CfgDispatchKey(tx, static_cast<CfgRecord*>(record), section, key, value, header);
 }
 
+// A key line of a recognised section read where it stands, when the line reader and the
+// field reader would give it unchanged: it starts with neither a blank nor '[', its logical
+// line is one physical line of at most 511 characters, and in quoting mode it holds no blank,
+// tab, double quote, backslash or '|' (nothing to drop, decode or join). The key is what
+// stands before the first '=' (cut to 255 characters), the value the rest of the line. Any
+// other line is left to the general readers.
+u32 ReadLineInPlace(TEXT_TRANSFER& tx, void* record, u16 section, const char* t, u32 available, u32* consumed)
+{
+    if (!g_lineReaderInPlace || available == 0) {
+        return TEXT_LINE_NOT_TAKEN;
+    }
+    const char c0 = t[0];
+    if (c0 == ' ' || c0 == '\t' || c0 == '\r' || c0 == '\n' || c0 == '\0' || c0 == '[') {
+        return TEXT_LINE_NOT_TAKEN;
+    }
+    const char* end = t + available;
+    // The first '=' and the line end, each found 16 bytes a step.
+    const char* eq = TextFindAny<'\r', '\0', '='>(t, end);
+    const char* eol = (eq < end && *eq == '=') ? TextFindAny<'\r', '\0'>(eq + 1, end) : eq;
+    const u32 length = static_cast<u32>(eol - t);
+    if (length > 511 || (tx.quoting && TextFindAny<' ', '\t', '"', '\\', '|'>(t, eol) != eol)) {
+        return TEXT_LINE_NOT_TAKEN;
+    }
+    if (eq > eol) {
+        eq = eol;
+    }
+    const u32 keyLength = static_cast<u32>(eq - t);
+    char key[TEXT_HEADER_MAX + 1];
+    const u32 keyKept = keyLength < TEXT_HEADER_MAX ? keyLength : TEXT_HEADER_MAX;
+    TextCopyShort(key, t, keyKept);
+    key[keyKept] = '\0';
+    const char* v = eq < eol ? eq + 1 : eol;
+    char value[512];
+    const u32 valueLength = static_cast<u32>(eol - v);
+    TextCopyShort(value, v, valueLength);
+    value[valueLength] = '\0';
+    const char* p = eol;
+    while (p < end && (*p == '\r' || *p == '\n' || *p == '\0')) {
+        ++p;
+    }
+    *consumed = static_cast<u32>(p - t);
+    return CfgDispatchKey(tx, static_cast<CfgRecord*>(record), section, key, value, g_sectionHeader);
+}
+
 } // namespace
+
+bool cfgdoc::g_lineReaderInPlace = true;
 
 u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record)
 {
@@ -1482,7 +1539,9 @@ u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record)
     reader.kept = &record->kept;
     reader.sectionId = SectionIdThunk;
     reader.dispatchKey = DispatchThunk;
+    reader.readLine = ReadLineInPlace;
     g_parseRecord = record;
+    g_sectionHeader[0] = '\0';
     u32 r = TextParseDocument(tx, reader);
     g_parseRecord = nullptr;
     record->SyncKept();

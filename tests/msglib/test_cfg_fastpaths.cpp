@@ -192,3 +192,120 @@ TEST(CfgFastPaths, NoKeyMatchesTwoRowsOfATable)
         }
     }
 }
+
+namespace {
+
+// What a read gives: its result, the record's bytes, the retained text and the items the
+// per-record callback was handed.
+struct ReadOutcome {
+    u32 result = 0;
+    std::string record;
+    std::string kept;
+    std::vector<std::string> items;
+    bool operator==(const ReadOutcome&) const = default;
+};
+
+std::vector<std::string>* g_items = nullptr;
+
+u32 RecordItems(u32, void* p)
+{
+    auto* item = static_cast<VARIABLE_CONFIG_ITEM*>(p);
+    if (!item->record) {
+        return ML_END_OF_LIST;
+    }
+    std::string seen = std::to_string(item->dataTag) + ":";
+    if (item->dataTag == TAG_ZONE) {
+        seen += static_cast<const char*>(item->record);
+    } else if (item->dataTag == TAG_COMMUNITY_NAME || item->dataTag == TAG_COMMUNITY_ACCESS) {
+        seen += std::string(static_cast<const char*>(item->record), sizeof(COMMUNITY_ENTRY));
+    }
+    g_items->push_back(seen);
+    return 0;
+}
+
+ReadOutcome ReadWith(bool inPlace, const std::string& doc, u16 kind)
+{
+    ReadOutcome out;
+    cfgdoc::g_lineReaderInPlace = inPlace;
+    g_items = &out.items;
+    CfgRecord record = cfgtest::DefaultRecord();
+    out.result = CfgReadDocument(doc.data(), doc.size(), kind, &record, RecordItems);
+    cfgdoc::g_lineReaderInPlace = true;
+    g_items = nullptr;
+    out.record.assign(reinterpret_cast<const char*>(&record.data), sizeof record.data);
+    if (record.kept.keptText()) {
+        out.kept.assign(record.kept.keptText(), record.kept.keptLength());
+    }
+    return out;
+}
+
+// A busy record written whole: every port in a section of its own.
+std::string BusyDocument(u16 kind)
+{
+    CfgRecord r = cfgtest::DefaultRecord();
+    for (unsigned n = 1; n < CFG_PORT_BLOCKS; ++n) {
+        CFG_PORT_BLOCK& p = r.data.port[n];
+        CfgSetText(p.name, sizeof p.name, ("Port " + std::to_string(n)).c_str());
+        CfgSetText(p.modemName, sizeof p.modemName, "Generic modem");
+        p.rate = static_cast<u8>(n % 7);
+        p.flow = static_cast<u8>(n % 4);
+        p.remoteAddress[0] = 10;
+        p.remoteAddress[3] = static_cast<u8>(n);
+    }
+    return cfgtest::Write(r, nullptr, kind);
+}
+
+} // namespace
+
+TEST(CfgFastPaths, LinesReadInPlaceReadAsTheGeneralReaders)
+{
+    std::vector<std::string> docs = {
+        cfgtest::ReadFixture("default-200.txt"),
+        cfgtest::ReadFixture("default-300.txt"),
+        BusyDocument(200),
+        BusyDocument(300),
+        // Lines the in-place reader takes and lines it must leave to the general readers.
+        "[System]\r\nName=a=b=c\r\nGMTOffset\r\n=5\r\nRemoteBoot=1\rName =x\n\r\n[TCP/IP]\r\n Enabled=0\r\n",
+        "[System]\r\nName=\"quoted\"\r\nName=back\\slash\r\nName=bar|\r\n next\r\nName=a b\r\n[Shell]\r\nx=y\r\n",
+        "[Serial*]\r\nname=lower\r\nNAME=UPPER\r\nNa me=split\r\nName  =two blanks\r\nRate=19200\r\nRATE=19200\r\n",
+        std::string("[System]\r\nName=nul\0after\r\nRemoteBoot=1\0\0\r\n[TCP/IP]\r\nEnabled=0", 52),
+        "[SNMP]\r\nCommunityName3=x y\r\nCommunityAccess3=configure\r\nsysName=" + std::string(600, 's') + "\r\n",
+        "[System]\r\n" + std::string(300, 'k') + "=v\r\nName=" + std::string(509, 'n') + "\r\nName=" +
+            std::string(511, 'm') + "\r\nName=" + std::string(512, 'o') + "\r\n",
+        "[Ethernet:ETALK2]\r\nZone=one, |\r\n two, |\r\nthree\r\nZone=a,b\r\n[ZoneNames]\r\nzn=x\r\n",
+        "[Unknown]\r\nk=v\r\n[System]\r\nUnknownKey=1\r\nName=last",
+    };
+    // Variants of the busy document: line ends, blanks and letter case changed here and there.
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::string d = BusyDocument(seed % 2 ? 200 : 300);
+        unsigned x = seed;
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            x = x * 1103515245u + 12345u;
+            unsigned r = (x >> 16) % 61;
+            if (r == 0 && d[i] == '\n') {
+                d[i] = '\r';
+            } else if (r == 1 && d[i] == '=') {
+                d.insert(i, " ");
+                ++i;
+            } else if (r == 2 && d[i] >= 'a' && d[i] <= 'z') {
+                d[i] = static_cast<char>(d[i] - 'a' + 'A');
+            } else if (r == 3 && d[i] == '\r') {
+                d.insert(i + 1, "\t");
+            }
+        }
+        docs.push_back(d);
+    }
+    for (const std::string& doc : docs) {
+        for (u16 kind : {u16(200), u16(300)}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ": " + doc.substr(0, 60));
+            ReadOutcome general = ReadWith(false, doc, kind);
+            ReadOutcome inPlace = ReadWith(true, doc, kind);
+            EXPECT_EQ(inPlace.result, general.result);
+            EXPECT_EQ(cfgtest::Differences(*reinterpret_cast<const CFG_RECORD*>(inPlace.record.data()),
+                                           *reinterpret_cast<const CFG_RECORD*>(general.record.data())),
+                      "");
+            EXPECT_EQ(inPlace.kept, general.kept);
+            EXPECT_EQ(inPlace.items, general.items);
+        }
+    }
+}
