@@ -364,7 +364,34 @@ struct RowHint {
 };
 RowHint g_hint;
 
-const Row* FindRow(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key)
+constexpr u32 KEY_LENGTH_UNKNOWN = 0xFFFFFFFFu;
+
+const Row* FindRowGeneral(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key);
+
+// The row of a key: with its length known, a row whose keyword has that length and the same
+// letters is the key's row (no other row can match it too); any other key, a key with blanks
+// among them, is searched for the general way.
+const Row* FindRow(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key, u32 keyLength)
+{
+    if (keyLength != KEY_LENGTH_UNKNOWN) {
+        const KeywordInfo& info = Keywords();
+        const bool k300 = IsKind300(tx);
+        for (u8 i = 0; i < count; ++i) {
+            const u16 kw = rows[i].kw;
+            if (info.length[kw] != keyLength || !info.plain[kw] || ((rows[i].flags & K_300) && !k300)) {
+                continue;
+            }
+            if (std::memcmp(key, info.text[kw], keyLength) == 0 || EqualFolded(key, info.folded[kw], keyLength)) {
+                g_hint.rows = rows;
+                g_hint.next = static_cast<u8>(i + 1);
+                return &rows[i];
+            }
+        }
+    }
+    return FindRowGeneral(tx, rows, count, key);
+}
+
+const Row* FindRowGeneral(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key)
 {
     const bool k300 = IsKind300(tx);
     u8 i = (g_hint.rows == rows && g_hint.next < count) ? g_hint.next : 0;
@@ -387,10 +414,11 @@ void KeepUnknown(TEXT_TRANSFER& tx, CfgRecord* rec, const char* header, const ch
 }
 
 // A key of a section of record fields (base: the record or one frame block).
-u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, const char* key, const char* value,
+u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, const char* key, u32 keyLength,
+                const char* value,
                 const char* header)
 {
-    const Row* row = FindRow(tx, s.rows, s.count, key);
+    const Row* row = FindRow(tx, s.rows, s.count, key, keyLength);
     if (!row) {
         KeepUnknown(tx, rec, header, key, value);
         return 0;
@@ -551,10 +579,11 @@ u32 ReadHook(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* /*base*/, co
 
 // --- serial families: reading ------------------------------------------------------------
 
-u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n, const char* key, const char* value,
+u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n, const char* key, u32 keyLength,
+               const char* value,
                const char* header)
 {
-    const Row* row = FindRow(tx, fam.rows, fam.count, key);
+    const Row* row = FindRow(tx, fam.rows, fam.count, key, keyLength);
     if (!row) {
         // Kept once for a wildcard section (its call for block 1), every time for a port.
         KeepUnknown(tx, rec, header, key, value);
@@ -1383,8 +1412,11 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
     return 0;
 }
 
-u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key, const char* value,
-                   const char* header)
+namespace {
+
+// CfgDispatchKey with the key's length when its reader knows it (KEY_LENGTH_UNKNOWN otherwise).
+u32 DispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key, u32 keyLength, const char* value,
+                const char* header)
 {
     CFG_RECORD& r = rec->data;
     u8* base = reinterpret_cast<u8*>(&r);
@@ -1405,7 +1437,7 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
         if (!fam || n >= CFG_PORT_BLOCKS) {
             return 0;
         }
-        u32 result = ReadSerial(tx, rec, *fam, n, key, value, header);
+        u32 result = ReadSerial(tx, rec, *fam, n, key, keyLength, value, header);
         if (n > r.portCount) {
             r.portCount = static_cast<u16>(n);
         }
@@ -1421,10 +1453,10 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
             return 0; // dropped on a Token-Ring router
         }
         if (section == CFG_SEC_ETHERNET_IP) {
-            return ReadSection(tx, rec, kLanIpSection, base, key, value, header);
+            return ReadSection(tx, rec, kLanIpSection, base, key, keyLength, value, header);
         }
         return ReadSection(tx, rec, kFrameSection, reinterpret_cast<u8*>(&r.ipxFrame[section - CFG_SEC_IPX_8023]),
-                           key, value, header);
+                           key, keyLength, value, header);
     case CFG_SEC_TR_IP:
     case CFG_SEC_TR_IPX_SNAP:
     case CFG_SEC_TR_IPX_8022:
@@ -1432,16 +1464,16 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
             return 0;
         }
         if (section == CFG_SEC_TR_IP) {
-            return ReadSection(tx, rec, kLanIpSection, base, key, value, header);
+            return ReadSection(tx, rec, kLanIpSection, base, key, keyLength, value, header);
         }
         return ReadSection(tx, rec, kFrameSection,
                            reinterpret_cast<u8*>(&r.ipxFrame[section == CFG_SEC_TR_IPX_SNAP ? CFG_FRAME_SNAP : CFG_FRAME_8022]),
-                           key, value, header);
+                           key, keyLength, value, header);
     case CFG_SEC_SNMP:
         if (EqualFolded(key, CfgKeyword(KW_COMMUNITY), 9)) {
             return ReadCommunity(tx, rec, key, value);
         }
-        return ReadSection(tx, rec, kSnmpSection, base, key, value, header);
+        return ReadSection(tx, rec, kSnmpSection, base, key, keyLength, value, header);
     case CFG_SEC_ALIASES:
         return CfgReadAliases(tx, key, value, header);
     case CFG_SEC_NBP_FILTERS:
@@ -1457,7 +1489,15 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
     if (!s) {
         return 0;
     }
-    return ReadSection(tx, rec, *s, base, key, value, header);
+    return ReadSection(tx, rec, *s, base, key, keyLength, value, header);
+}
+
+} // namespace
+
+u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key, const char* value,
+                   const char* header)
+{
+    return DispatchKey(tx, rec, section, key, KEY_LENGTH_UNKNOWN, value, header);
 }
 
 namespace {
@@ -1524,7 +1564,7 @@ u32 ReadLineInPlace(TEXT_TRANSFER& tx, void* record, u16 section, const char* t,
         ++p;
     }
     *consumed = static_cast<u32>(p - t);
-    return CfgDispatchKey(tx, static_cast<CfgRecord*>(record), section, key, value, g_sectionHeader);
+    return DispatchKey(tx, static_cast<CfgRecord*>(record), section, key, keyKept, value, g_sectionHeader);
 }
 
 } // namespace

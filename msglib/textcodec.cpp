@@ -1133,10 +1133,6 @@ u32 WriteKnownLineGeneral(TEXT_TRANSFER& tx, const char* key, const char* value,
     return r;
 }
 
-} // namespace
-
-namespace {
-
 // A header line and the key line after it: both go straight into the chunk when they fit
 // behind its fill (and each beside the header line in a chunk of its own), so that no flush,
 // no repeated header and no long line can arise.
