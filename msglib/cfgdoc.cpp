@@ -415,8 +415,7 @@ void KeepUnknown(TEXT_TRANSFER& tx, CfgRecord* rec, const char* header, const ch
 
 // A key of a section of record fields (base: the record or one frame block).
 u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, const char* key, u32 keyLength,
-                const char* value,
-                const char* header)
+                const char* value, const char* header)
 {
     const Row* row = FindRow(tx, s.rows, s.count, key, keyLength);
     if (!row) {
@@ -580,8 +579,7 @@ u32 ReadHook(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* /*base*/, co
 // --- serial families: reading ------------------------------------------------------------
 
 u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n, const char* key, u32 keyLength,
-               const char* value,
-               const char* header)
+               const char* value, const char* header)
 {
     const Row* row = FindRow(tx, fam.rows, fam.count, key, keyLength);
     if (!row) {
