@@ -13,6 +13,7 @@
 #include "msglib/cfgdoctables.h"
 #include "msglib/listsect.h"
 #include "msglib/mlmem.h"
+#include "msglib/textscan.h"
 
 using namespace cfgdoc;
 
@@ -50,9 +51,105 @@ bool WordEqual(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Decimal text of v into out (at least 12 bytes).
-void FormatDecimal(long v, char* out)
+// Letters a to z folded to capitals, every other byte as it is.
+struct Fold {
+    u8 c[256] = {};
+    constexpr Fold()
+    {
+        for (int b = 0; b < 256; ++b) {
+            c[b] = static_cast<u8>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b);
+        }
+    }
+};
+constexpr Fold kFold;
+
+// n bytes of a and b equal with letters folded: strncasecmp(a, b, n) == 0 when b has n
+// characters before its end (a NUL of a ends the walk at a pair that differs).
+bool EqualFolded(const char* a, const char* b, std::size_t n)
 {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i] && kFold.c[static_cast<u8>(a[i])] != kFold.c[static_cast<u8>(b[i])]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The keywords with their lengths and folded texts, taken once: key lookups and the writer
+// need no strlen and no case-blind compare function per keyword.
+struct KeywordInfo {
+    static constexpr std::size_t kMax = 32; // longer keywords are matched the general way
+    const char* text[CFG_KEYWORD_COUNT] = {};
+    u8 length[CFG_KEYWORD_COUNT] = {};
+    bool plain[CFG_KEYWORD_COUNT] = {}; // short and without blanks or tabs
+    bool lineKey[CFG_KEYWORD_COUNT] = {}; // can stand as the key of a written line as it is
+    char folded[CFG_KEYWORD_COUNT][kMax] = {};
+    KeywordInfo()
+    {
+        for (u16 k = 0; k < CFG_KEYWORD_COUNT; ++k) {
+            const char* text = CfgKeyword(k);
+            this->text[k] = text;
+            std::size_t n = std::strlen(text);
+            length[k] = static_cast<u8>(n < 255 ? n : 255);
+            plain[k] = n < kMax && std::strpbrk(text, " \t") == nullptr;
+            lineKey[k] = n > 0 && text[0] != '[' && std::strpbrk(text, "=\"\\\r\n") == nullptr;
+            for (std::size_t i = 0; plain[k] && i < n; ++i) {
+                folded[k][i] = static_cast<char>(kFold.c[static_cast<u8>(text[i])]);
+            }
+        }
+    }
+};
+
+// Built when the library is loaded (the keyword table it reads is constant data).
+const KeywordInfo g_keywords;
+
+inline const KeywordInfo& Keywords() { return g_keywords; }
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// Whether key equals keyword kw in CfgKeyEqual's sense. Against a keyword without blanks the
+// two walks agree pair by pair until the key shows a blank or tab: a pair that differs before
+// that settles it, and only a key with a blank where the walk stands is handed on to
+// CfgKeyEqual itself.
+bool KeyMatches(const char* key, u16 kw)
+{
+    const KeywordInfo& info = Keywords();
+    if (!info.plain[kw]) {
+        return CfgKeyEqual(key, info.text[kw]) == 0;
+    }
+    // Each character as the keyword has it (the common case) or folded to its letter.
+    const char* t = info.text[kw];
+    const char* f = info.folded[kw];
+    const u32 n = info.length[kw];
+    for (u32 i = 0;; ++i) {
+        const char c = key[i];
+        if (i == n) {
+            return c == '\0' || (IsBlankChar(c) && CfgKeyEqual(key, t) == 0);
+        }
+        if (c != t[i] && kFold.c[static_cast<u8>(c)] != static_cast<u8>(f[i])) {
+            return IsBlankChar(c) && CfgKeyEqual(key, t) == 0;
+        }
+    }
+}
+
+// strcasecmp(text, keyword kw) == 0 for a text of length characters, with the keyword's
+// length and folded text taken once.
+bool IsWord(const char* text, std::size_t length, u16 kw)
+{
+    const KeywordInfo& info = Keywords();
+    if (!info.plain[kw]) {
+        return strcasecmp(text, CfgKeyword(kw)) == 0;
+    }
+    if (length != info.length[kw]) {
+        return false;
+    }
+    return EqualFolded(text, info.folded[kw], length);
+}
+
+// Decimal text of v into out (at least 12 bytes); returns its length.
+u32 FormatDecimal(long v, char* out)
+{
+    char* const start = out;
     char digits[12];
     int n = 0;
     unsigned long u = v < 0 ? static_cast<unsigned long>(-v) : static_cast<unsigned long>(v);
@@ -67,6 +164,7 @@ void FormatDecimal(long v, char* out)
         *out++ = digits[--n];
     }
     *out = '\0';
+    return static_cast<u32>(out - start);
 }
 
 // The value with quotes and escapes resolved (kind 300) into out of max characters.
@@ -74,68 +172,78 @@ void Decode(const TEXT_TRANSFER& tx, const char* value, char* out, u32 max) { Cf
 
 std::size_t FieldLength(const char* field, std::size_t width)
 {
-    std::size_t n = 0;
-    while (n < width && field[n] != '\0') {
-        ++n;
-    }
-    return n;
+    const void* end = std::memchr(field, '\0', width);
+    return end ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : width;
 }
 
 // 0 when the two texts (each bounded by width) are equal; exact or without letter case.
 bool TextsDiffer(const char* a, const char* b, std::size_t width, bool exact)
 {
-    std::size_t la = FieldLength(a, width);
-    std::size_t lb = FieldLength(b, width);
-    if (la != lb) {
-        return true;
+    // One walk: the first pair that differs is a difference of the texts or of their
+    // lengths (where one has its NUL); a NUL of both ends two equal texts.
+    for (std::size_t i = 0; i < width; ++i) {
+        if (a[i] != b[i] && (exact || kFold.c[static_cast<u8>(a[i])] != kFold.c[static_cast<u8>(b[i])])) {
+            return true;
+        }
+        if (a[i] == '\0') {
+            return false;
+        }
     }
-    return exact ? std::memcmp(a, b, la) != 0 : strncasecmp(a, b, la) != 0;
+    return false;
 }
 
 // --- word tables -------------------------------------------------------------------------
 
-// The written word of value v, or null when v is outside the table.
-const char* WordText(u8 word, unsigned v)
+// The keyword of the written word of value v, or 0 when v is outside the table.
+u16 WordKeyword(u8 word, unsigned v)
 {
     switch (word) {
     case W_FLOW:
-        return v <= 3 ? CfgKeyword(static_cast<u16>(KW_FLOW_NONE + v)) : nullptr;
+        return v <= 3 ? static_cast<u16>(KW_FLOW_NONE + v) : 0;
     case W_RATE:
-        return v <= 6 ? CfgKeyword(static_cast<u16>(KW_RATE_2400 + v)) : nullptr;
+        return v <= 6 ? static_cast<u16>(KW_RATE_2400 + v) : 0;
     case W_HOSTTYPE:
-        return v == 1 ? CfgKeyword(KW_IP) : v == 2 ? CfgKeyword(KW_IPX) : CfgKeyword(KW_NONE);
+        return v == 1 ? KW_IP : v == 2 ? KW_IPX : KW_NONE;
     case W_ACCESS:
-        return v <= 3 ? CfgKeyword(static_cast<u16>(KW_ACCESS_NONE + v)) : nullptr;
+        return v <= 3 ? static_cast<u16>(KW_ACCESS_NONE + v) : 0;
     }
-    return nullptr;
+    return 0;
+}
+
+// The written word of value v, or null when v is outside the table.
+const char* WordText(u8 word, unsigned v)
+{
+    u16 kw = WordKeyword(word, v);
+    return kw ? CfgKeyword(kw) : nullptr;
 }
 
 u8 WordValue(u8 word, const char* text)
 {
+    const std::size_t length = std::strlen(text);
     switch (word) {
     case W_FLOW:
-        if (WordEqual(text, CfgKeyword(KW_FLOW_NONE))) {
+        if (IsWord(text, length, KW_FLOW_NONE)) {
             return 0;
         }
-        if (WordEqual(text, CfgKeyword(KW_FLOW_NONE + 1))) {
+        if (IsWord(text, length, KW_FLOW_NONE + 1)) {
             return 1;
         }
-        if (WordEqual(text, CfgKeyword(KW_FLOW_NONE + 3))) {
+        if (IsWord(text, length, KW_FLOW_NONE + 3)) {
             return 3;
         }
         return 2;
     case W_RATE:
         for (unsigned v = 0; v <= 6; ++v) {
-            if (v != 2 && WordEqual(text, CfgKeyword(static_cast<u16>(KW_RATE_2400 + v)))) {
+            if (v != 2 && IsWord(text, length, static_cast<u16>(KW_RATE_2400 + v))) {
                 return static_cast<u8>(v);
             }
         }
         return 2;
     case W_HOSTTYPE:
-        if (WordEqual(text, CfgKeyword(KW_IP))) {
+        if (IsWord(text, length, KW_IP)) {
             return 1;
         }
-        return WordEqual(text, CfgKeyword(KW_IPX)) ? 2 : 0;
+        return IsWord(text, length, KW_IPX) ? 2 : 0;
     case W_ACCESS: {
         static const struct {
             u16 kw;
@@ -146,7 +254,7 @@ u8 WordValue(u8 word, const char* text)
             {KW_CONF, 3},            {KW_CONFIG, 3},
         };
         for (const auto& w : words) {
-            if (WordEqual(text, CfgKeyword(w.kw))) {
+            if (IsWord(text, length, w.kw)) {
                 return w.access;
             }
         }
@@ -203,6 +311,17 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
         CfgParseIpAddress(value, field);
         return 0;
     case F_TEXT: {
+        if (!tx.quoting && row.size > 1) {
+            // Without quoting the text is the value less a leading double quote, as it stands.
+            const char* p = value + (value[0] == '"' ? 1 : 0);
+            if ((row.flags & K_NONEMPTY) && p[0] == '\0') {
+                return 0;
+            }
+            std::size_t n = strnlen(p, row.aux < row.size - 1u ? row.aux : row.size - 1u);
+            std::memcpy(field, p, n);
+            std::memset(field + n, 0, row.size - n);
+            return 0;
+        }
         char text[TEXT_FIELD_MAX + 1];
         Decode(tx, value, text, row.aux);
         if ((row.flags & K_NONEMPTY) && text[0] == '\0') {
@@ -212,6 +331,12 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
         return 0;
     }
     case F_WORD: {
+        if (!tx.quoting) {
+            // No word is as long as the 63 characters that decoding keeps, so the value less
+            // a leading double quote compares as its decoded text would.
+            *field = WordValue(row.aux, value + (value[0] == '"' ? 1 : 0));
+            return 0;
+        }
         char text[64];
         Decode(tx, value, text, sizeof text - 1);
         *field = WordValue(row.aux, text);
@@ -230,17 +355,53 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
     return 0;
 }
 
-const Row* FindRow(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key)
+// The row after the last one found, in its table: documents list the keys of a section in
+// about the table's order, so the search starts there and goes round. No table holds two
+// rows whose keywords match the same key, so where it starts does not change what it finds.
+struct RowHint {
+    const Row* rows = nullptr;
+    u8 next = 0;
+};
+RowHint g_hint;
+
+constexpr u32 KEY_LENGTH_UNKNOWN = 0xFFFFFFFFu;
+
+const Row* FindRowGeneral(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key);
+
+// The row of a key: with its length known, a row whose keyword has that length and the same
+// letters is the key's row (no other row can match it too); any other key, a key with blanks
+// among them, is searched for the general way.
+const Row* FindRow(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key, u32 keyLength)
 {
-    // A key matches its keyword with one blank passed over before each character, so its
-    // first other character must be the keyword's first.
-    char first = UpperAscii((key[0] == ' ' || key[0] == '\t') ? key[1] : key[0]);
-    for (u8 i = 0; i < count; ++i) {
-        if ((rows[i].flags & K_300) && !IsKind300(tx)) {
+    if (keyLength != KEY_LENGTH_UNKNOWN) {
+        const KeywordInfo& info = Keywords();
+        const bool k300 = IsKind300(tx);
+        for (u8 i = 0; i < count; ++i) {
+            const u16 kw = rows[i].kw;
+            if (info.length[kw] != keyLength || !info.plain[kw] || ((rows[i].flags & K_300) && !k300)) {
+                continue;
+            }
+            if (std::memcmp(key, info.text[kw], keyLength) == 0 || EqualFolded(key, info.folded[kw], keyLength)) {
+                g_hint.rows = rows;
+                g_hint.next = static_cast<u8>(i + 1);
+                return &rows[i];
+            }
+        }
+    }
+    return FindRowGeneral(tx, rows, count, key);
+}
+
+const Row* FindRowGeneral(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key)
+{
+    const bool k300 = IsKind300(tx);
+    u8 i = (g_hint.rows == rows && g_hint.next < count) ? g_hint.next : 0;
+    for (u8 tried = 0; tried < count; ++tried, i = static_cast<u8>(i + 1 < count ? i + 1 : 0)) {
+        if ((rows[i].flags & K_300) && !k300) {
             continue;
         }
-        const char* kw = CfgKeyword(rows[i].kw);
-        if (UpperAscii(kw[0]) == first && CfgKeyEqual(key, kw) == 0) {
+        if (KeyMatches(key, rows[i].kw)) {
+            g_hint.rows = rows;
+            g_hint.next = static_cast<u8>(i + 1);
             return &rows[i];
         }
     }
@@ -253,10 +414,10 @@ void KeepUnknown(TEXT_TRANSFER& tx, CfgRecord* rec, const char* header, const ch
 }
 
 // A key of a section of record fields (base: the record or one frame block).
-u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, const char* key, const char* value,
-                const char* header)
+u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, const char* key, u32 keyLength,
+                const char* value, const char* header)
 {
-    const Row* row = FindRow(tx, s.rows, s.count, key);
+    const Row* row = FindRow(tx, s.rows, s.count, key, keyLength);
     if (!row) {
         KeepUnknown(tx, rec, header, key, value);
         return 0;
@@ -276,8 +437,8 @@ u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, c
 
 u32 ReadCommunity(TEXT_TRANSFER& tx, CfgRecord* rec, const char* key, const char* value)
 {
-    bool name = strncasecmp(key, CfgKeyword(KW_COMMUNITY_NAME), 13) == 0;
-    bool access = !name && strncasecmp(key, CfgKeyword(KW_COMMUNITY_ACCESS), 15) == 0;
+    bool name = EqualFolded(key, CfgKeyword(KW_COMMUNITY_NAME), 13);
+    bool access = !name && EqualFolded(key, CfgKeyword(KW_COMMUNITY_ACCESS), 15);
     if (!name && !access) {
         return 0; // neither form: dropped
     }
@@ -417,10 +578,10 @@ u32 ReadHook(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* /*base*/, co
 
 // --- serial families: reading ------------------------------------------------------------
 
-u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n, const char* key, const char* value,
-               const char* header)
+u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n, const char* key, u32 keyLength,
+               const char* value, const char* header)
 {
-    const Row* row = FindRow(tx, fam.rows, fam.count, key);
+    const Row* row = FindRow(tx, fam.rows, fam.count, key, keyLength);
     if (!row) {
         // Kept once for a wildcard section (its call for block 1), every time for a port.
         KeepUnknown(tx, rec, header, key, value);
@@ -473,6 +634,7 @@ u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n,
 struct Writer {
     TEXT_TRANSFER& tx;
     const char* pending = nullptr; // header to write with the section's first line
+    u32 pendingLength = 0;
     char headerText[40] = {};
 };
 
@@ -483,15 +645,51 @@ u32 Emit(Writer& w, const char* key, const char* value)
     return r;
 }
 
-void BeginSection(Writer& w, const char* header)
+// A keyword that cannot stand as a key as it is goes through the general writer.
+__attribute__((noinline)) u32 EmitGeneral(Writer& w, u16 kw, const char* value, u32 length)
 {
-    std::size_t n = std::strlen(header);
+    char text[TEXT_FIELD_MAX + 1];
+    std::memcpy(text, value, length);
+    text[length] = '\0';
+    return Emit(w, CfgKeyword(kw), text);
+}
+
+// A line whose key is keyword kw and whose value (length characters, at most 255) holds no
+// NUL, CR or LF.
+u32 EmitKnown(Writer& w, u16 kw, const char* value, u32 length)
+{
+    const KeywordInfo& info = Keywords();
+    if (!info.lineKey[kw]) {
+        return EmitGeneral(w, kw, value, length);
+    }
+    u32 r = CfgWriteKeyLine(w.tx, info.text[kw], info.length[kw], value, length, w.pending, w.pendingLength,
+                            OBJECT_CONFIG);
+    w.pending = nullptr;
+    return r;
+}
+
+void BeginSection(Writer& w, const char* header, std::size_t n)
+{
     if (n >= sizeof w.headerText) {
         n = sizeof w.headerText - 1;
     }
     std::memmove(w.headerText, header, n);
     w.headerText[n] = '\0';
     w.pending = w.headerText;
+    w.pendingLength = static_cast<u32>(n);
+}
+
+void BeginSection(Writer& w, const char* header) { BeginSection(w, header, std::strlen(header)); }
+
+// The length of a text field of at most width characters, or -1 when a CR or LF stands in
+// it before its end.
+long PlainFieldLength(const char* field, std::size_t width)
+{
+    const char* end = TextFindAny<'\0', '\r', '\n'>(field, field + width);
+    if (end != field + width && *end != '\0') {
+        return -1;
+    }
+    return static_cast<long>(end - field);
 }
 
 // Puts a text through the value quoting of the document (separator 0: a whole value).
@@ -509,6 +707,19 @@ u32 EmitText(Writer& w, const char* key, const char* text, std::size_t width, ch
     return Emit(w, key, q == 1 ? quoted : plain);
 }
 
+// EmitText for a row's keyword: without quoting, a text free of line breaks is written from
+// its field as it stands.
+u32 EmitFieldText(Writer& w, u16 kw, const char* text, std::size_t width)
+{
+    if (!w.tx.quoting) {
+        long n = PlainFieldLength(text, width < TEXT_FIELD_MAX ? width : TEXT_FIELD_MAX);
+        if (n >= 0) {
+            return EmitKnown(w, kw, text, static_cast<u32>(n));
+        }
+    }
+    return EmitText(w, CfgKeyword(kw), text, width);
+}
+
 bool RowDiffers(const Row& row, const u8* cur, const u8* base)
 {
     const u8* a = cur + row.off;
@@ -520,7 +731,16 @@ bool RowDiffers(const Row& row, const u8* cur, const u8* base)
     case F_USAGE:
         return ((*a ^ *b) & row.aux) != 0;
     default:
-        return std::memcmp(a, b, row.size) != 0;
+        switch (row.size) {
+        case 1:
+            return *a != *b;
+        case 2:
+            return std::memcmp(a, b, 2) != 0;
+        case 4:
+            return std::memcmp(a, b, 4) != 0;
+        default:
+            return std::memcmp(a, b, row.size) != 0;
+        }
     }
 }
 
@@ -535,55 +755,54 @@ u32 WriteRow(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Row& row
     if (old && !RowDiffers(row, cur, old)) {
         return 0;
     }
-    const char* key = CfgKeyword(row.kw);
+    const u16 key = row.kw;
     const u8* field = cur + row.off;
     char value[48];
     switch (row.form) {
     case F_FLAG:
-        return Emit(w, key, GetField(field, row.size) ? "1" : "0");
+        return EmitKnown(w, key, GetField(field, row.size) ? "1" : "0", 1);
     case F_USAGE:
-        return Emit(w, key, (*field & row.aux) ? "1" : "0");
+        return EmitKnown(w, key, (*field & row.aux) ? "1" : "0", 1);
     case F_DECFLAG:
     case F_DEC:
     case F_DEC_N16:
-        FormatDecimal(static_cast<i16>(GetField(field, row.size)), value);
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, FormatDecimal(static_cast<i16>(GetField(field, row.size)), value));
     case F_DEC8:
     case F_UDEC:
-        FormatDecimal(static_cast<long>(GetField(field, row.size)), value);
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, FormatDecimal(static_cast<long>(GetField(field, row.size)), value));
     case F_HEX32:
         CfgFormatHex32(GetField(field, row.size), value);
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, 10);
     case F_RING: {
         unsigned v = GetField(field, row.size);
+        int n = 0;
         if (v == 0) {
             value[0] = '\0';
         } else {
-            std::snprintf(value, sizeof value, "0x%X", v);
+            n = std::snprintf(value, sizeof value, "0x%X", v);
         }
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, static_cast<u32>(n));
     }
     case F_IPV4:
         CfgFormatIpAddress(field, value);
-        return Emit(w, key, value);
+        return EmitKnown(w, key, value, static_cast<u32>(std::strlen(value)));
     case F_TEXT:
-        return EmitText(w, key, reinterpret_cast<const char*>(field), row.size);
+        return EmitFieldText(w, key, reinterpret_cast<const char*>(field), row.size);
     case F_WORD: {
-        const char* word = WordText(row.aux, *field);
+        u16 word = WordKeyword(row.aux, *field);
         if (!word) {
             return ML_ERR_INVALID_DATA; // a value outside its word table
         }
-        return Emit(w, key, word);
+        return EmitKnown(w, key, Keywords().text[word], Keywords().length[word]);
     }
     }
     return 0;
 }
 
-u32 WriteSection(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Section& s, const char* header,
+u32 WriteSection(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Section& s, u16 headerKw,
                  const u8* cur, const u8* old)
 {
-    BeginSection(w, header);
+    BeginSection(w, Keywords().text[headerKw], Keywords().length[headerKw]);
     const u8* order = old ? s.deltaOrder : s.wholeOrder;
     for (u8 i = 0; i < s.count; ++i) {
         const Row& row = s.rows[order ? order[i] : i];
@@ -600,13 +819,13 @@ u32 WriteSection(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Sect
 
 u32 WriteRecordSection(Writer& w, CfgRecord* rec, const CfgRecord* base, const Section& s, u16 headerKw)
 {
-    return WriteSection(w, rec, base, s, CfgKeyword(headerKw), reinterpret_cast<const u8*>(&rec->data),
+    return WriteSection(w, rec, base, s, headerKw, reinterpret_cast<const u8*>(&rec->data),
                         base ? reinterpret_cast<const u8*>(&base->data) : nullptr);
 }
 
 u32 WriteFrame(Writer& w, CfgRecord* rec, const CfgRecord* base, unsigned frame, u16 headerKw)
 {
-    return WriteSection(w, rec, base, kFrameSection, CfgKeyword(headerKw),
+    return WriteSection(w, rec, base, kFrameSection, headerKw,
                         reinterpret_cast<const u8*>(&rec->data.ipxFrame[frame]),
                         base ? reinterpret_cast<const u8*>(&base->data.ipxFrame[frame]) : nullptr);
 }
@@ -802,9 +1021,9 @@ u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
 // Serial families: the wildcard section and the port sections.
 u32 WriteFamily(Writer& w, CfgRecord* rec, const CfgRecord* base, const Family& fam)
 {
-    auto writeBlock = [&](const char* header, const CFG_PORT_BLOCK& cur, const CFG_PORT_BLOCK* old,
-                          const u8* order) -> u32 {
-        BeginSection(w, header);
+    auto writeBlock = [&](const char* header, std::size_t headerLength, const CFG_PORT_BLOCK& cur,
+                          const CFG_PORT_BLOCK* old, const u8* order) -> u32 {
+        BeginSection(w, header, headerLength);
         for (u8 i = 0; i < fam.count; ++i) {
             const Row& row = fam.rows[order ? order[i] : i];
             if ((row.flags & K_300) && !IsKind300(w.tx)) {
@@ -820,18 +1039,21 @@ u32 WriteFamily(Writer& w, CfgRecord* rec, const CfgRecord* base, const Family& 
     };
     char header[24];
     const char* wildcard = CfgKeyword(fam.wildcardKw);
+    // "[Serial", the port number, then "]", ":IP]", ":IPX]" or ":AT]"
+    const std::size_t prefix = Keywords().length[KW_SERIAL_PREFIX];
+    std::memcpy(header, CfgKeyword(KW_SERIAL_PREFIX), prefix);
+    std::strcpy(header + prefix + 1, fam.suffix);
+    const std::size_t headerLength = prefix + 1 + std::strlen(fam.suffix);
+    const std::size_t wildcardLength = Keywords().length[fam.wildcardKw];
     for (unsigned n = 0; n < CFG_PORT_BLOCKS; ++n) {
-        // "[Serial", the port number, then "]", ":IP]", ":IPX]" or ":AT]"
-        std::size_t prefix = std::strlen(CfgKeyword(KW_SERIAL_PREFIX));
-        std::memcpy(header, CfgKeyword(KW_SERIAL_PREFIX), prefix);
         header[prefix] = static_cast<char>('0' + n);
-        std::strcpy(header + prefix + 1, fam.suffix);
         u32 r;
         if (!base) {
-            r = n == 0 ? writeBlock(wildcard, rec->data.port[0], nullptr, fam.wildcardOrder)
-                       : writeBlock(header, rec->data.port[n], &rec->data.port[0], nullptr);
+            r = n == 0 ? writeBlock(wildcard, wildcardLength, rec->data.port[0], nullptr, fam.wildcardOrder)
+                       : writeBlock(header, headerLength, rec->data.port[n], &rec->data.port[0], nullptr);
         } else {
-            r = writeBlock(n == 0 ? wildcard : header, rec->data.port[n], &base->data.port[n], nullptr);
+            r = n == 0 ? writeBlock(wildcard, wildcardLength, rec->data.port[n], &base->data.port[n], nullptr)
+                       : writeBlock(header, headerLength, rec->data.port[n], &base->data.port[n], nullptr);
         }
         if (r != 0) {
             return r;
@@ -1010,8 +1232,14 @@ u16 SerialSectionId(const CFG_RECORD* record, const char* header, bool k300)
         return 0;
     }
     for (const Family& f : kFamilies) {
-        if (strcasecmp(header + 8, f.suffix) != 0) {
-            continue;
+        const char* a = header + 8;
+        const char* b = f.suffix;
+        while (*b != '\0' && kFold.c[static_cast<u8>(*a)] == kFold.c[static_cast<u8>(*b)]) {
+            ++a;
+            ++b;
+        }
+        if (*a != '\0' || *b != '\0') {
+            continue; // strcasecmp(header + 8, f.suffix) != 0
         }
         if ((f.group == G_300 && !k300) || (f.group == G_300_ETHERNET && (!k300 || record->tokenRing))) {
             return 0;
@@ -1035,6 +1263,7 @@ void CfgResetRecord(CfgRecord* record, u16 kind)
         p.portNumber = 0;
     }
     g_reader = CFG_READER_STATE{};
+    g_hint = RowHint{};
 }
 
 void CfgPrepareWrite(CFG_RECORD* r)
@@ -1073,17 +1302,34 @@ const char* HeaderText(const HeaderId& h) { return h.kw ? CfgKeyword(h.kw) : Cfg
 struct HeaderTexts {
     static constexpr std::size_t kMax = 64;
     const char* text[kMax] = {};
+    std::size_t length[kMax] = {};
     char lead[kMax][2] = {};
     bool blanks[kMax] = {};
     HeaderTexts()
     {
         for (std::size_t i = 0; i < kHeaderCount && i < kMax; ++i) {
             text[i] = HeaderText(kHeaders[i]);
+            length[i] = std::strlen(text[i]);
             lead[i][0] = UpperAscii(text[i][0]);
             lead[i][1] = text[i][0] ? UpperAscii(text[i][1]) : '\0';
             blanks[i] = std::strchr(text[i], ' ') != nullptr;
         }
+        // The entries grouped by their second folded character, each group in table order.
+        const std::size_t count = kHeaderCount < kMax ? kHeaderCount : kMax;
+        for (std::size_t i = 0; i < count; ++i) {
+            ++start[static_cast<u8>(lead[i][1]) + 1];
+        }
+        for (std::size_t c = 1; c <= 256; ++c) {
+            start[c] = static_cast<u8>(start[c] + start[c - 1]);
+        }
+        u8 next[256];
+        std::memcpy(next, start, sizeof next);
+        for (std::size_t i = 0; i < count; ++i) {
+            order[next[static_cast<u8>(lead[i][1])]++] = static_cast<u8>(i);
+        }
     }
+    u8 start[257] = {}; // entries of group c: order[start[c]] .. order[start[c + 1] - 1]
+    u8 order[kMax] = {};
 };
 
 } // namespace
@@ -1095,10 +1341,11 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
         return 0;
     }
     bool k300 = kind == TEXT_KIND_CONFIG_300;
-    const std::size_t length = std::strlen(header);
-    if (length > 7 && strncasecmp(header, "[SERIAL", 7) == 0) {
+    // (A header shorter than 7 characters differs from "[SERIAL" at its NUL at the latest.)
+    if (EqualFolded(header, "[SERIAL", 7) && header[7] != '\0') {
         return SerialSectionId(record, header, k300);
     }
+    const std::size_t length = std::strlen(header);
     // The first two characters of the header other than blanks: a table text (whose first
     // two characters are not blanks) can equal the header, with or without its blanks, only
     // when they are its first two.
@@ -1109,56 +1356,86 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
         }
     }
     static const HeaderTexts texts;
-    for (std::size_t i = 0; i < kHeaderCount; ++i) {
+    // Whether entry i of the table names this header.
+    auto names = [&](std::size_t i) {
         const HeaderId& h = kHeaders[i];
         if (h.group == G_300 && !k300) {
-            continue;
+            return false;
         }
         if (h.group == G_300_ETHERNET && (!k300 || record->tokenRing)) {
-            continue;
+            return false;
         }
         const char* text;
         bool blanks;
         if (i < HeaderTexts::kMax) {
             if (texts.lead[i][0] != lead[0] || texts.lead[i][1] != lead[1]) {
-                continue;
+                return false;
             }
             text = texts.text[i];
             blanks = texts.blanks[i];
+            if (!blanks) {
+                // Without blanks in the table text only a header of its length can equal it.
+                return texts.length[i] == length &&
+                       (std::memcmp(header, text, length) == 0 || EqualFolded(header, text, length));
+            }
         } else {
             text = HeaderText(h);
             if (UpperAscii(text[0]) != lead[0] || UpperAscii(text[1]) != lead[1]) {
-                continue;
+                return false;
             }
             blanks = std::strchr(text, ' ') != nullptr;
         }
-        if (strcasecmp(header, text) == 0 || (blanks && EqualWithoutBlanks(header, text))) {
-            if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
-                record->tokenRing = 1;
-            }
-            return h.id;
+        return strcasecmp(header, text) == 0 || (blanks && EqualWithoutBlanks(header, text));
+    };
+    auto found = [&](std::size_t i) {
+        const HeaderId& h = kHeaders[i];
+        if (h.id == CFG_SEC_TR_IPX_SNAP || h.id == CFG_SEC_TR_IPX_8022) {
+            record->tokenRing = 1;
+        }
+        return h.id;
+    };
+    // Only entries whose first two characters are the header's can match: the group of its
+    // second one, in table order, then the entries past the first kMax one by one.
+    const u8 group = static_cast<u8>(lead[1]);
+    for (std::size_t g = texts.start[group]; g < texts.start[group + 1]; ++g) {
+        if (names(texts.order[g])) {
+            return found(texts.order[g]);
+        }
+    }
+    for (std::size_t i = HeaderTexts::kMax; i < kHeaderCount; ++i) {
+        if (names(i)) {
+            return found(i);
         }
     }
     return 0;
 }
 
-u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key, const char* value,
-                   const char* header)
+namespace {
+
+// CfgDispatchKey with the key's length when its reader knows it (KEY_LENGTH_UNKNOWN otherwise).
+u32 DispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key, u32 keyLength, const char* value,
+                const char* header)
 {
     CFG_RECORD& r = rec->data;
     u8* base = reinterpret_cast<u8*>(&r);
     if (section >= CFG_SEC_SERIAL && section < CFG_SEC_SERIAL_AT + 1000) {
         unsigned n = section % 1000;
+        // The families stand in the order of their ids, 1000 apart.
         const Family* fam = nullptr;
-        for (const Family& f : kFamilies) {
-            if (f.id == section - n) {
-                fam = &f;
+        const unsigned index = section / 1000u - 1u;
+        if (index < sizeof kFamilies / sizeof kFamilies[0] && kFamilies[index].id == section - n) {
+            fam = &kFamilies[index];
+        } else {
+            for (const Family& f : kFamilies) {
+                if (f.id == section - n) {
+                    fam = &f;
+                }
             }
         }
         if (!fam || n >= CFG_PORT_BLOCKS) {
             return 0;
         }
-        u32 result = ReadSerial(tx, rec, *fam, n, key, value, header);
+        u32 result = ReadSerial(tx, rec, *fam, n, key, keyLength, value, header);
         if (n > r.portCount) {
             r.portCount = static_cast<u16>(n);
         }
@@ -1174,10 +1451,10 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
             return 0; // dropped on a Token-Ring router
         }
         if (section == CFG_SEC_ETHERNET_IP) {
-            return ReadSection(tx, rec, kLanIpSection, base, key, value, header);
+            return ReadSection(tx, rec, kLanIpSection, base, key, keyLength, value, header);
         }
         return ReadSection(tx, rec, kFrameSection, reinterpret_cast<u8*>(&r.ipxFrame[section - CFG_SEC_IPX_8023]),
-                           key, value, header);
+                           key, keyLength, value, header);
     case CFG_SEC_TR_IP:
     case CFG_SEC_TR_IPX_SNAP:
     case CFG_SEC_TR_IPX_8022:
@@ -1185,16 +1462,16 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
             return 0;
         }
         if (section == CFG_SEC_TR_IP) {
-            return ReadSection(tx, rec, kLanIpSection, base, key, value, header);
+            return ReadSection(tx, rec, kLanIpSection, base, key, keyLength, value, header);
         }
         return ReadSection(tx, rec, kFrameSection,
                            reinterpret_cast<u8*>(&r.ipxFrame[section == CFG_SEC_TR_IPX_SNAP ? CFG_FRAME_SNAP : CFG_FRAME_8022]),
-                           key, value, header);
+                           key, keyLength, value, header);
     case CFG_SEC_SNMP:
-        if (strncasecmp(key, CfgKeyword(KW_COMMUNITY), 9) == 0) {
+        if (EqualFolded(key, CfgKeyword(KW_COMMUNITY), 9)) {
             return ReadCommunity(tx, rec, key, value);
         }
-        return ReadSection(tx, rec, kSnmpSection, base, key, value, header);
+        return ReadSection(tx, rec, kSnmpSection, base, key, keyLength, value, header);
     case CFG_SEC_ALIASES:
         return CfgReadAliases(tx, key, value, header);
     case CFG_SEC_NBP_FILTERS:
@@ -1210,22 +1487,87 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
     if (!s) {
         return 0;
     }
-    return ReadSection(tx, rec, *s, base, key, value, header);
+    return ReadSection(tx, rec, *s, base, key, keyLength, value, header);
+}
+
+} // namespace
+
+u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key, const char* value,
+                   const char* header)
+{
+    return DispatchKey(tx, rec, section, key, KEY_LENGTH_UNKNOWN, value, header);
 }
 
 namespace {
 
 u16 SectionIdThunk(const char* header);
 CfgRecord* g_parseRecord = nullptr;
+// The header of the recognised section being read, as the driver keeps it for its readers.
+char g_sectionHeader[TEXT_HEADER_MAX + 1];
 
-u16 SectionIdThunk(const char* header) { return g_parseRecord ? CfgSectionId(&g_parseRecord->data, header) : 0; }
+u16 SectionIdThunk(const char* header)
+{
+    u16 id = g_parseRecord ? CfgSectionId(&g_parseRecord->data, header) : 0;
+    if (id != 0) {
+        std::size_t n = strnlen(header, TEXT_HEADER_MAX);
+        std::memcpy(g_sectionHeader, header, n);
+        g_sectionHeader[n] = '\0';
+    }
+    return id;
+}
 
 u32 DispatchThunk(TEXT_TRANSFER& tx, void* record, u16 section, const char* key, const char* value, const char* header)
 {
     return CfgDispatchKey(tx, static_cast<CfgRecord*>(record), section, key, value, header);
 }
 
+// A key line of a recognised section read where it stands, when the line reader and the
+// field reader would give it unchanged: it starts with neither a blank nor '[', its logical
+// line is one physical line of at most 511 characters, and in quoting mode it holds no blank,
+// tab, double quote, backslash or '|' (nothing to drop, decode or join). The key is what
+// stands before the first '=' (cut to 255 characters), the value the rest of the line. Any
+// other line is left to the general readers.
+u32 ReadLineInPlace(TEXT_TRANSFER& tx, void* record, u16 section, const char* t, u32 available, u32* consumed)
+{
+    if (!g_lineReaderInPlace || available == 0) {
+        return TEXT_LINE_NOT_TAKEN;
+    }
+    const char c0 = t[0];
+    if (c0 == ' ' || c0 == '\t' || c0 == '\r' || c0 == '\n' || c0 == '\0' || c0 == '[') {
+        return TEXT_LINE_NOT_TAKEN;
+    }
+    const char* end = t + available;
+    // The first '=' and the line end, each found 16 bytes a step.
+    const char* eq = TextFindAny<'\r', '\0', '='>(t, end);
+    const char* eol = (eq < end && *eq == '=') ? TextFindAny<'\r', '\0'>(eq + 1, end) : eq;
+    const u32 length = static_cast<u32>(eol - t);
+    if (length > 511 || (tx.quoting && TextFindAny<' ', '\t', '"', '\\', '|'>(t, eol) != eol)) {
+        return TEXT_LINE_NOT_TAKEN;
+    }
+    if (eq > eol) {
+        eq = eol;
+    }
+    const u32 keyLength = static_cast<u32>(eq - t);
+    char key[TEXT_HEADER_MAX + 1];
+    const u32 keyKept = keyLength < TEXT_HEADER_MAX ? keyLength : TEXT_HEADER_MAX;
+    TextCopyShort(key, t, keyKept);
+    key[keyKept] = '\0';
+    const char* v = eq < eol ? eq + 1 : eol;
+    char value[512];
+    const u32 valueLength = static_cast<u32>(eol - v);
+    TextCopyShort(value, v, valueLength);
+    value[valueLength] = '\0';
+    const char* p = eol;
+    while (p < end && (*p == '\r' || *p == '\n' || *p == '\0')) {
+        ++p;
+    }
+    *consumed = static_cast<u32>(p - t);
+    return DispatchKey(tx, static_cast<CfgRecord*>(record), section, key, keyKept, value, g_sectionHeader);
+}
+
 } // namespace
+
+bool cfgdoc::g_lineReaderInPlace = true;
 
 u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record)
 {
@@ -1235,7 +1577,9 @@ u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record)
     reader.kept = &record->kept;
     reader.sectionId = SectionIdThunk;
     reader.dispatchKey = DispatchThunk;
+    reader.readLine = ReadLineInPlace;
     g_parseRecord = record;
+    g_sectionHeader[0] = '\0';
     u32 r = TextParseDocument(tx, reader);
     g_parseRecord = nullptr;
     record->SyncKept();
@@ -1348,7 +1692,8 @@ u32 CfgWriteDocument(CfgRecord* record, const CfgRecord* baseline, u16 kind, Tex
     task.variant = kind;
     task.itemCallback = callback;
     task.chunkSize = chunkSize;
-    task.request = chunkSize ? static_cast<u8*>(MLAllocFixed(chunkSize)) : nullptr;
+    // The writer fills the chunk before it hands any of it on: no need to clear it first.
+    task.request = chunkSize ? static_cast<u8*>(MLAllocHugeUncleared(chunkSize)) : nullptr;
     if (chunkSize && !task.request) {
         return ML_ERR_NO_MEMORY;
     }
@@ -1362,6 +1707,6 @@ u32 CfgWriteDocument(CfgRecord* record, const CfgRecord* baseline, u16 kind, Tex
         }
         TextSinkEnd(tx);
     }
-    MLFree(task.request);
+    MLFreeHuge(task.request);
     return r;
 }

@@ -38,6 +38,20 @@ void* RawAlloc(std::size_t size)
     return h + 1;
 }
 
+void* RawAllocUncleared(std::size_t size)
+{
+    if (size == 0 || FailThisOne()) {
+        return nullptr;
+    }
+    auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (!h) {
+        return nullptr;
+    }
+    h->size = size;
+    ++g_live;
+    return h + 1;
+}
+
 void RawFree(void* block)
 {
     if (!block) {
@@ -109,6 +123,8 @@ u32 MLSwap32(u32 v)
 }
 
 void* MLAllocHuge(u32 size) { return RawAlloc(size); }
+
+void* MLAllocHugeUncleared(u32 size) { return RawAllocUncleared(size); }
 
 void MLFreeHuge(void* block) { RawFree(block); }
 

@@ -15,6 +15,7 @@ int MLChecksumOk(const void* block, u16 count);                // 1 when the 16-
 u16 MLSwap16(u16 v);
 u32 MLSwap32(u32 v);
 void* MLAllocHuge(u32 size);
+void* MLAllocHugeUncleared(u32 size); // as MLAllocHuge, the bytes left as they are (written before read)
 void MLFreeHuge(void* block);
 void* MLFillHuge(void* block, u16 ignored, u32 count);
 u32 MLReadHuge(void* block, u32 count, std::FILE* file);

@@ -1069,6 +1069,27 @@ bool KeyBreaksLine(const char* key, u32 length)
 
 namespace {
 
+// The room a direct key line may take in the chunk: what is left behind the chunk's fill and
+// behind the current header line that a fresh chunk would start with, at most 511 bytes (lines
+// of the general path's local work buffer's size or more take the general path). 0 when there
+// is no chunk.
+u32 DirectRoom(const TEXT_TRANSFER& tx)
+{
+    if (!tx.chunk) {
+        return 0;
+    }
+    u32 used = tx.fill;
+    if (used < TEXT_HEADER_MAX + 2 && tx.currentHeader[0]) {
+        u32 hl = static_cast<u32>(std::strlen(tx.currentHeader)) + 2;
+        used = hl > used ? hl : used;
+    }
+    if (used >= tx.chunkSize) {
+        return 0;
+    }
+    u32 room = tx.chunkSize - used;
+    return room > 511 ? 511 : room;
+}
+
 // A key line without a header that fits the current chunk (and needs no chunk of its own)
 // goes straight into the chunk, when its key holds no '=', quote, backslash or line break and
 // its value no line break. False when the general path must write it; nothing is then
@@ -1078,20 +1099,7 @@ bool WriteLineDirect(TEXT_TRANSFER& tx, const char* key, const char* value)
     if (!tx.chunk || key[0] == '[') {
         return false;
     }
-    // The line must fit behind what the chunk holds, and in a chunk that starts with the
-    // current header line; lines of the local work buffer's size or more take the general path.
-    u32 used = tx.fill;
-    if (used < TEXT_HEADER_MAX + 2 && tx.currentHeader[0]) {
-        u32 hl = static_cast<u32>(std::strlen(tx.currentHeader)) + 2;
-        used = hl > used ? hl : used;
-    }
-    if (used >= tx.chunkSize) {
-        return false;
-    }
-    u32 room = tx.chunkSize - used;
-    if (room > 511) {
-        room = 511;
-    }
+    u32 room = DirectRoom(tx);
     std::size_t kl = std::strcspn(key, "=\"\\\r\n");
     if (key[kl] != 0 || kl >= room) {
         return false;
@@ -1100,18 +1108,81 @@ bool WriteLineDirect(TEXT_TRANSFER& tx, const char* key, const char* value)
     if (value[vl] != 0 || kl + vl + 3 > room) {
         return false;
     }
-    char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
-    std::memcpy(o, key, kl);
-    o[kl] = '=';
-    std::memcpy(o + kl + 1, value, vl);
-    o[kl + 1 + vl] = '\r';
-    o[kl + 2 + vl] = '\n';
-    u32 n = static_cast<u32>(kl + vl + 3);
-    tx.fill = static_cast<u16>(tx.fill + n);
+    TextPutKeyLine(tx, key, static_cast<u32>(kl), value, static_cast<u32>(vl));
     return true;
 }
 
+// The general path for a line of known lengths: the value as a NUL-ended text.
+u32 WriteKnownLineGeneral(TEXT_TRANSFER& tx, const char* key, const char* value, u32 vl, const char* header,
+                          u16 objectKind)
+{
+    char work[512];
+    char* copy = work;
+    if (vl + 1 > sizeof work) {
+        copy = static_cast<char*>(MLAllocHuge(vl + 1));
+        if (!copy) {
+            return ML_ERR_NO_MEMORY;
+        }
+    }
+    std::memcpy(copy, value, vl);
+    copy[vl] = 0;
+    u32 r = CfgWriteLine(tx, key, copy, header, objectKind);
+    if (copy != work) {
+        MLFreeHuge(copy);
+    }
+    return r;
+}
+
+// A header line and the key line after it: both go straight into the chunk when they fit
+// behind its fill (and each beside the header line in a chunk of its own), so that no flush,
+// no repeated header and no long line can arise.
+__attribute__((noinline)) u32 WriteKnownHeaderLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength,
+                                                   const char* value, u32 valueLength, const char* header,
+                                                   u32 headerLength, u16 objectKind)
+{
+    const bool toFile = tx.ToFile();
+    const u32 headerLine = headerLength + 2 + (toFile ? 2 : 0);
+    const u32 keyLine = keyLength + valueLength + 3;
+    if (!tx.chunk || headerLength == 0 || headerLength > TEXT_HEADER_MAX || header[0] != '[' || key[0] == '[' ||
+        static_cast<u32>(tx.fill) + headerLine + keyLine > tx.chunkSize || headerLength + 2 + headerLine > tx.chunkSize) {
+        return WriteKnownLineGeneral(tx, key, value, valueLength, header, objectKind);
+    }
+    TextCopyShort(tx.currentHeader, header, headerLength);
+    tx.currentHeader[headerLength] = 0;
+    char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
+    if (toFile) {
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    TextCopyShort(o, header, headerLength);
+    o[headerLength] = '\r';
+    o[headerLength + 1] = '\n';
+    tx.fill = static_cast<u16>(tx.fill + headerLine);
+    TextPutKeyLine(tx, key, keyLength, value, valueLength);
+    return 0;
+}
+
+__attribute__((noinline)) u32 WriteKnownLineAnyRoom(TEXT_TRANSFER& tx, const char* key, u32 keyLength,
+                                                    const char* value, u32 valueLength, u16 objectKind)
+{
+    u32 room = DirectRoom(tx);
+    if (key[0] == '[' || keyLength >= room || keyLength + valueLength + 3 > room) {
+        return WriteKnownLineGeneral(tx, key, value, valueLength, nullptr, objectKind);
+    }
+    TextPutKeyLine(tx, key, keyLength, value, valueLength);
+    return 0;
+}
+
 } // namespace
+
+u32 CfgWriteKeyLineAny(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
+                       const char* header, u32 headerLength, u16 objectKind)
+{
+    if (header) {
+        return WriteKnownHeaderLine(tx, key, keyLength, value, valueLength, header, headerLength, objectKind);
+    }
+    return WriteKnownLineAnyRoom(tx, key, keyLength, value, valueLength, objectKind);
+}
 
 u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const char* header, u16 objectKind)
 {
@@ -1234,9 +1305,14 @@ u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const 
     if (need == 0 || need > KeptText::kLimit) {
         return 0;
     }
-    auto* add = static_cast<char*>(MLAllocFixed(static_cast<u16>(need + 1)));
-    if (!add) {
-        return 0;
+    // The common short addition is put together on the stack.
+    char local[512];
+    char* add = local;
+    if (need + 1 > sizeof local) {
+        add = static_cast<char*>(MLAllocFixed(static_cast<u16>(need + 1)));
+        if (!add) {
+            return 0;
+        }
     }
     char* o = add;
     if (addHeader) {
@@ -1261,7 +1337,9 @@ u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const 
         *o++ = '\n';
     }
     bool ok = kept.Append(add, static_cast<u16>(need));
-    MLFree(add);
+    if (add != local) {
+        MLFree(add);
+    }
     if (!ok) {
         return 0;
     }

@@ -110,12 +110,20 @@ u32 StreamBufferLoad(ML_TASK* task, const void* text, u32 length)
 {
     task->streamCount = length;
     // A buffer that holds the text already is reused as it is (a reload of the same size
-    // is not a reason to move the buffer).
+    // is not a reason to move the buffer). A new one need not be cleared: every byte of it
+    // is written below (the old buffer's bytes, which a reserve would copy, are all replaced).
     if (!task->stream || task->stream->capacity < length) {
-        u32 r = StreamBufferReserve(task);
-        if (r != 0) {
-            return r;
+        if (length > 0xFFFFFFFFu - sizeof(STREAM_BUFFER)) {
+            return ML_ERR_NO_MEMORY;
         }
+        auto* fresh = static_cast<STREAM_BUFFER*>(MLAllocHugeUncleared(length + static_cast<u32>(sizeof(STREAM_BUFFER))));
+        if (!fresh) {
+            return ML_ERR_NO_MEMORY;
+        }
+        MLFreeHuge(task->stream);
+        fresh->capacity = length;
+        fresh->data[length] = 0; // the NUL after the data area
+        task->stream = fresh;
     }
     // As StreamBufferReset and a copy of the text, without clearing the bytes that the text
     // overwrites.

@@ -1,10 +1,13 @@
 // libFuzzer target of the configuration document reader: the first byte picks the document
-// kind and the router's medium, the rest is the document. What was read is written whole to a
-// file and read again, and written as a delta upload.
+// kind and the router's medium, the rest is the document. The document is read with key lines
+// read where they stand and with the general readers alone, which must agree; what was read
+// is written whole to a file and read again, and written as a delta upload.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "msglib/cfgdoc.h"
+#include "msglib/cfgdoctables.h"
 
 namespace {
 
@@ -23,7 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CfgRecord base;
     CfgFillDefaults(&base.data, nullptr, tokenRing);
     CfgRecord record = base;
-    CfgReadDocument(reinterpret_cast<const char*>(data + 1), size - 1, kind, &record, callback);
+    u32 read = CfgReadDocument(reinterpret_cast<const char*>(data + 1), size - 1, kind, &record, callback);
+    {
+        CfgRecord general = base;
+        cfgdoc::g_lineReaderInPlace = false;
+        u32 generalRead = CfgReadDocument(reinterpret_cast<const char*>(data + 1), size - 1, kind, &general, callback);
+        cfgdoc::g_lineReaderInPlace = true;
+        if (generalRead != read || std::memcmp(&general.data, &record.data, sizeof record.data) != 0 ||
+            !(general.kept == record.kept)) {
+            __builtin_trap();
+        }
+    }
     MemoryTextSink file(true);
     if (CfgWriteDocument(&record, nullptr, kind, &file, 4096, nullptr) == 0) {
         CfgRecord again = base;
