@@ -1435,6 +1435,10 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
 // reader would pass on unchanged (most are); any other goes the general way.
 u32 ReadUserLine(TEXT_TRANSFER& tx, void* r, u16 section, const char* t, u32 available, u32* consumed)
 {
+    // The lines that follow are fetched into the cache while this one is read (a prefetch
+    // past the text does no harm).
+    __builtin_prefetch(t + 256);
+    __builtin_prefetch(t + 320);
     UserLine line;
     if (section != USER_SECTION_USERS || !g_userLinesInOnePass || !ClassifyUserLine(tx.quoting, t, available, line)) {
         return TEXT_LINE_NOT_TAKEN;
