@@ -49,19 +49,9 @@ long long ParseDecimal(const char* v)
 
 bool WordEqual(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr const TextFoldTable& kFold = kTextFold;
 
-// Letters a to z folded to capitals, every other byte as it is.
-struct Fold {
-    u8 c[256] = {};
-    constexpr Fold()
-    {
-        for (int b = 0; b < 256; ++b) {
-            c[b] = static_cast<u8>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b);
-        }
-    }
-};
-constexpr Fold kFold;
+char UpperAscii(char c) { return static_cast<char>(kFold.c[static_cast<u8>(c)]); }
 
 // n bytes of a and b equal with letters folded: strncasecmp(a, b, n) == 0 when b has n
 // characters before its end (a NUL of a ends the walk at a pair that differs).

@@ -639,17 +639,7 @@ u32 CfgExpectWord(const char* field, const char* keyword, u16* number)
 }
 
 namespace {
-// Letters folded to capitals, every other byte as it is (only NUL folds to 0).
-struct FoldTable {
-    u8 c[256] = {};
-    constexpr FoldTable()
-    {
-        for (int b = 0; b < 256; ++b) {
-            c[b] = static_cast<u8>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b);
-        }
-    }
-};
-constexpr FoldTable kFold;
+constexpr const TextFoldTable& kFold = kTextFold;
 } // namespace
 
 int CfgKeyEqual(const char* a, const char* b)
@@ -1112,25 +1102,41 @@ bool WriteLineDirect(TEXT_TRANSFER& tx, const char* key, const char* value)
     return true;
 }
 
+// A work text of a given size: on the stack when it fits (the common short line), else from
+// the library allocator. data() is null when the allocator refuses.
+class ScratchText {
+public:
+    explicit ScratchText(std::size_t size)
+        : data_(size <= sizeof stack_ ? stack_ : static_cast<char*>(MLAllocHuge(static_cast<u32>(size))))
+    {
+    }
+    ~ScratchText()
+    {
+        if (data_ != stack_) {
+            MLFreeHuge(data_);
+        }
+    }
+    ScratchText(const ScratchText&) = delete;
+    ScratchText& operator=(const ScratchText&) = delete;
+    char* data() const { return data_; }
+
+private:
+    char stack_[512];
+    char* data_;
+};
+
 // The general path for a line of known lengths: the value as a NUL-ended text.
 u32 WriteKnownLineGeneral(TEXT_TRANSFER& tx, const char* key, const char* value, u32 vl, const char* header,
                           u16 objectKind)
 {
-    char work[512];
-    char* copy = work;
-    if (vl + 1 > sizeof work) {
-        copy = static_cast<char*>(MLAllocHuge(vl + 1));
-        if (!copy) {
-            return ML_ERR_NO_MEMORY;
-        }
+    ScratchText work(vl + 1);
+    char* copy = work.data();
+    if (!copy) {
+        return ML_ERR_NO_MEMORY;
     }
     std::memcpy(copy, value, vl);
     copy[vl] = 0;
-    u32 r = CfgWriteLine(tx, key, copy, header, objectKind);
-    if (copy != work) {
-        MLFreeHuge(copy);
-    }
-    return r;
+    return CfgWriteLine(tx, key, copy, header, objectKind);
 }
 
 // A header line and the key line after it: both go straight into the chunk when they fit
@@ -1217,13 +1223,10 @@ u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const ch
         return 0;
     }
     u32 total = kl + 1 + vl + 2;
-    char work[512];
-    char* line = work;
-    if (total + 1 > sizeof work) {
-        line = static_cast<char*>(MLAllocHuge(total + 1));
-        if (!line) {
-            return ML_ERR_NO_MEMORY;
-        }
+    ScratchText work(total + 1);
+    char* line = work.data();
+    if (!line) {
+        return ML_ERR_NO_MEMORY;
     }
     std::memcpy(line, key, kl);
     line[kl] = '=';
@@ -1231,11 +1234,7 @@ u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const ch
     line[kl + 1 + vl] = '\r';
     line[kl + 2 + vl] = '\n';
     line[total] = 0;
-    u32 r = AppendLine(tx, line, total, tx.currentHeader, objectKind);
-    if (line != work) {
-        MLFreeHuge(line);
-    }
-    return r;
+    return AppendLine(tx, line, total, tx.currentHeader, objectKind);
 }
 
 u32 CfgWriteKept(TEXT_TRANSFER& tx, const KeptText& kept, u16 objectKind)
@@ -1306,13 +1305,10 @@ u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const 
         return 0;
     }
     // The common short addition is put together on the stack.
-    char local[512];
-    char* add = local;
-    if (need + 1 > sizeof local) {
-        add = static_cast<char*>(MLAllocFixed(static_cast<u16>(need + 1)));
-        if (!add) {
-            return 0;
-        }
+    ScratchText work(need + 1);
+    char* add = work.data();
+    if (!add) {
+        return 0;
     }
     char* o = add;
     if (addHeader) {
@@ -1336,11 +1332,7 @@ u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const 
         *o++ = '\r';
         *o++ = '\n';
     }
-    bool ok = kept.Append(add, static_cast<u16>(need));
-    if (add != local) {
-        MLFree(add);
-    }
-    if (!ok) {
+    if (!kept.Append(add, static_cast<u16>(need))) {
         return 0;
     }
     if (header) {

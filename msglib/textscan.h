@@ -9,6 +9,19 @@
 #include <emmintrin.h>
 #endif
 
+// Letters a to z folded to capitals, every other byte as it is (only NUL folds to 0): the
+// case-blind comparisons of keys, words and headers.
+struct TextFoldTable {
+    unsigned char c[256] = {};
+    constexpr TextFoldTable()
+    {
+        for (int b = 0; b < 256; ++b) {
+            c[b] = static_cast<unsigned char>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b);
+        }
+    }
+};
+inline constexpr TextFoldTable kTextFold;
+
 // The first byte of [p, end) that equals one of Bytes; end when there is none. Never reads
 // outside [p, end).
 template <char... Bytes>
