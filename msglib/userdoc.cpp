@@ -546,9 +546,9 @@ private:
 struct UserLine {
     static constexpr u32 kWords = 4; // lines of up to 256 bytes; longer ones go the general way
     std::uint64_t delimiters[kWords]; // '/' that ends a piece (in quoting mode: outside quotes)
-    std::uint64_t stops[kWords + 1];  // what ends a word inside a piece: '=', '"', a '/' between
-                                      // quotes, and the end of the line
-    std::uint64_t quotes[kWords + 1]; // '"'
+    std::uint64_t stops[kWords];      // what ends a word inside a piece: '=', '"', a '/' between
+                                      // quotes
+    std::uint64_t quotes[kWords];     // '"'
     u32 length = 0;                   // the line without its line end
     u32 equals = 0;                   // the '=' after the name
 
@@ -569,13 +569,6 @@ struct UserLine {
             }
         }
         return length;
-    }
-    // The 64 bits of m from position from (below 256) on.
-    static std::uint64_t Window(const std::uint64_t* m, u32 from)
-    {
-        u32 w = from >> 6;
-        u32 shift = from & 63;
-        return (m[w] >> shift) | ((m[w + 1] << 1) << (63 - shift));
     }
 };
 
@@ -690,8 +683,6 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
     if (outside) {
         return false;
     }
-    line.stops[UserLine::kWords] = line.quotes[UserLine::kWords] = 0;
-    line.stops[line.length >> 6] |= 1ull << (line.length & 63);
     // The name: up to the first '='; in quoting mode it must hold no quote (that would need
     // decoding, and could hide the '=').
     line.equals = line.Next(bytes.equals, 0);
@@ -715,7 +706,6 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
     for (u32 w = 0; w < UserLine::kWords; ++w) {
         line.delimiters[w] = line.stops[w] = line.quotes[w] = 0;
     }
-    line.stops[UserLine::kWords] = line.quotes[UserLine::kWords] = 0;
     std::uint64_t special = 0;
     std::uint64_t outside = 0;
     std::uint64_t carry = 0;
@@ -767,7 +757,6 @@ bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& li
         (quoting && quote < equals)) {
         return false;
     }
-    line.stops[line.length >> 6] |= 1ull << (line.length & 63);
     line.equals = equals;
     return true;
 }
@@ -1143,7 +1132,7 @@ u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line
         }
         if (end > start) {
             // A piece starts outside quotes, so its word ends at its first '=' or quote, or
-            // with the piece.
+            // with the piece (Next gives the line's length when no stop is left).
             if (nextStop < start) {
                 nextStop = line.Next(line.stops, start);
             }
