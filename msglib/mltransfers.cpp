@@ -247,27 +247,38 @@ u32 Settle(ML_TASK* task, u32 r)
 // ---------------------------------------------------------------------------------------
 // Step functions.
 
+// The first step of a download: the transfer begun and the log-in sent; next receives.
+u32 StartDownload(ML_TASK* task, u16 next)
+{
+    u32 r = BeginTransfer(task, nullptr);
+    if (r != 0) {
+        return r;
+    }
+    r = SftpLogin(task, nullptr);
+    task->sftpState = SFTP_STATE_START;
+    task->state = next;
+    return r;
+}
+
+// A step of receiving a document object; once it is whole the connection is closed and the
+// task goes on to next.
+u32 ReceiveObject(ML_TASK* task, SPX_RECEIVE_CALLBACK status, u16 object, u16 next)
+{
+    u32 r = SftpReceive(task, status, 1, SftpObjectName(object, task->variant));
+    if (task->sftpState == SFTP_STATE_DONE) {
+        CloseConnection(task);
+        task->state = next;
+    }
+    return r;
+}
+
 u32 UserListFromDevice(ML_TASK* task)
 {
     switch (task->state) {
-    case ML_STATE_START: {
-        u32 r = BeginTransfer(task, nullptr);
-        if (r != 0) {
-            return r;
-        }
-        r = SftpLogin(task, nullptr);
-        task->sftpState = SFTP_STATE_START;
-        task->state = ST_USER_RECEIVE;
-        return r;
-    }
-    case ST_USER_RECEIVE: {
-        u32 r = SftpReceive(task, UserListReplyStatus, 1, SftpObjectName(TEXT_OBJECT_USER_LIST, task->variant));
-        if (task->sftpState == SFTP_STATE_DONE) {
-            CloseConnection(task);
-            task->state = ST_USER_PARSE;
-        }
-        return r;
-    }
+    case ML_STATE_START:
+        return StartDownload(task, ST_USER_RECEIVE);
+    case ST_USER_RECEIVE:
+        return ReceiveObject(task, UserListReplyStatus, TEXT_OBJECT_USER_LIST, ST_USER_PARSE);
     case ST_USER_PARSE: {
         u32 r = 0;
         if (task->streamCount != 0) {
@@ -392,24 +403,10 @@ u32 ParseConfig(ML_TASK* task)
 u32 CfgFromDevice(ML_TASK* task)
 {
     switch (task->state) {
-    case ML_STATE_START: {
-        u32 r = BeginTransfer(task, nullptr);
-        if (r != 0) {
-            return r;
-        }
-        r = SftpLogin(task, nullptr);
-        task->sftpState = SFTP_STATE_START;
-        task->state = ST_LOGGED_IN_CFG_GET;
-        return r;
-    }
-    case ST_LOGGED_IN_CFG_GET: {
-        u32 r = SftpReceive(task, CfgReplyStatus, 1, SftpObjectName(TEXT_OBJECT_CONFIG, task->variant));
-        if (task->sftpState == SFTP_STATE_DONE) {
-            CloseConnection(task);
-            task->state = ST_CFG_PARSE;
-        }
-        return r;
-    }
+    case ML_STATE_START:
+        return StartDownload(task, ST_LOGGED_IN_CFG_GET);
+    case ST_LOGGED_IN_CFG_GET:
+        return ReceiveObject(task, CfgReplyStatus, TEXT_OBJECT_CONFIG, ST_CFG_PARSE);
     case ST_CFG_PARSE:
         return ParseConfig(task);
     default:
