@@ -250,8 +250,9 @@ struct TEXT_DOCUMENT_READER {
     u32 (*dispatchKey)(TEXT_TRANSFER& tx, void* record, u16 section, const char* key, const char* value,
                        const char* header) = nullptr;
     // Optional: reads the line at the start of t[0..available) of a recognised section where it
-    // stands. TEXT_LINE_NOT_TAKEN leaves the line to the line reader and dispatchKey; any other
-    // answer is the line's result, with *consumed the bytes of the line and of its line end.
+    // stands, and may go on with the lines after it. TEXT_LINE_NOT_TAKEN leaves the line to the
+    // line reader and dispatchKey; any other answer is the result of the last line read (the
+    // lines before it read with 0), with *consumed the bytes of the lines and their line ends.
     u32 (*readLine)(TEXT_TRANSFER& tx, void* record, u16 section, const char* t, u32 available,
                     u32* consumed) = nullptr;
     u16 initialSection = 0;    // section before any header (user lists of kind 3: [Users])

@@ -74,7 +74,7 @@ inline void SmallCopy(char* out, const char* in, std::size_t n)
 }
 
 // Copies the n characters of in, cut to max, and a NUL.
-void CopyCut(char* out, const char* in, std::size_t n, std::size_t max)
+[[gnu::always_inline]] inline void CopyCut(char* out, const char* in, std::size_t n, std::size_t max)
 {
     if (n > max) {
         n = max;
@@ -89,7 +89,7 @@ void CopyCut(char* out, const char* in, std::size_t n, std::size_t max)
 
 // The decimal number of the leading digits of text[0..n) (none gives 0), wrapping like the
 // 32-bit accumulator it is.
-u32 LeadingDecimal(const char* p, std::size_t n)
+[[gnu::always_inline]] inline u32 LeadingDecimal(const char* p, std::size_t n)
 {
     u32 v = 0;
     for (std::size_t i = 0; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
@@ -115,7 +115,7 @@ inline u32 LeadingSigned16(const char* p, std::size_t n)
 // Reads an address of exactly four numbers of 1 to 3 digits, each at most 255, separated by
 // single dots, into address: what CfgParseIpAddress makes of such a text. False (address
 // untouched) for any other text, which is left to it.
-bool DottedQuad(const char* p, u32 n, u8* address)
+[[gnu::always_inline]] inline bool DottedQuad(const char* p, u32 n, u8* address)
 {
     if (n < 7 || n > 15) {
         return false;
@@ -585,7 +585,7 @@ struct LineBytes {
 
 // The masks of t[0..available) up to its first CR or NUL, 16 bytes a step (fewer at the end of
 // the text, as if NULs followed).
-void ClassifyBytes16(const char* t, u32 available, LineBytes& out)
+[[gnu::always_inline]] inline void ClassifyBytes16(const char* t, u32 available, LineBytes& out)
 {
     out = LineBytes{};
     for (u32 at = 0; at < 64 * UserLine::kWords; at += 16) {
@@ -658,7 +658,7 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
 }
 
 // ClassifyUserLine (below), 16 bytes a step.
-bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& line)
+[[gnu::always_inline]] inline bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& line)
 {
     LineBytes bytes;
     ClassifyBytes16(t, available, bytes);
@@ -771,28 +771,6 @@ bool HasAvx512()
 }
 #endif
 
-// Classifies the user line at the start of t[0..available) for the one-pass reader: false for
-// a line it does not take (it goes through the general reader): one that starts with a blank,
-// a line end or a '['; that is longer than 256 bytes; that holds a backslash, '|', a tab or an
-// LF, or in quoting mode a blank outside double quotes (the general reader drops or decodes
-// those); whose name holds a double quote (quoting mode) or has no '=' after it; or that has
-// no options.
-bool ClassifyUserLine(bool quoting, const char* t, u32 available, UserLine& line)
-{
-    if (available == 0) {
-        return false;
-    }
-    char first = t[0];
-    if (first == ' ' || first == '\t' || first == '\r' || first == '\n' || first == 0 || first == '[') {
-        return false;
-    }
-#ifdef KTW_USER_LINE_AVX512
-    if (g_userLinesWideScan && HasAvx512()) {
-        return ClassifyUserLine64(quoting, t, available, line);
-    }
-#endif
-    return ClassifyUserLine16(quoting, t, available, line);
-}
 
 
 // Appends text to out within capacity (NUL included).
@@ -926,7 +904,7 @@ void UserResetRecord(USER_LIST_RECORD* record, u16 kind)
 namespace {
 
 // Clears a user block for a new user and sets its name (n characters, cut to the field).
-void UserEntryBegin(const TEXT_TRANSFER& tx, USER_ENTRY* u, const char* name, std::size_t n)
+[[gnu::always_inline]] inline void UserEntryBegin(const TEXT_TRANSFER& tx, USER_ENTRY* u, const char* name, std::size_t n)
 {
     // Cleared by copying a cleared block: compilers make a memset of this size a string
     // instruction that is slow to start, and this runs once per user line.
@@ -947,7 +925,7 @@ constexpr u8 kOptionAction[USER_OPTION_KEYWORD_COUNT] = {
 
 // The device filters of "/nbp": numbers separated by '+', each a field of its own (raw: the
 // text of the piece after its '='). 0 or 0x8035 (a record that cannot grow).
-u32 AddDeviceFilters(const TEXT_TRANSFER& tx, const char* raw, u32 rawLength, USER_ENTRY** block, u16* capacity)
+[[gnu::always_inline]] inline u32 AddDeviceFilters(const TEXT_TRANSFER& tx, const char* raw, u32 rawLength, USER_ENTRY** block, u16* capacity)
 {
     auto add = [block, capacity](u16 index) -> u32 {
         USER_ENTRY* u = *block;
@@ -1105,22 +1083,110 @@ constexpr const u32* kLineFlagSet = kLineTables.set;
 constexpr const u32* kLineFlagCleared = kLineTables.cleared;
 constexpr const u8* kLineAction = kLineTables.action;
 
+// The value of a piece of a classified user line, text[from, end), read for option (one with
+// a value or "/nbp"). In quoting mode the quotes of a value are dropped; what stands between
+// them is the value's own. nextQuote: the first quote at or after the pieces read so far
+// (a cursor kept from piece to piece, as most values hold none). 0 or 0x8035.
+[[gnu::always_inline]] inline u32 ReadLineValue(const TEXT_TRANSFER& tx, const char* t, const UserLine& line, int option, u32 from, u32 end,
+                  u32& nextQuote, USER_ENTRY** block, u16* capacity)
+{
+    if (kLineAction[option + 1] == OA_LIST) {
+        return AddDeviceFilters(tx, t + from, end - from, block, capacity);
+    }
+    char buffer[256];
+    u32 size = end - from;
+    OptionValue value{t + from, size < 255 ? size : 255};
+    if (nextQuote < from) {
+        nextQuote = line.Next(line.quotes, from);
+    }
+    u32 closing;
+    if (nextQuote == from && (closing = line.Next(line.quotes, from + 1)) == end - 1 && closing > from) {
+        // The whole value between two quotes: taken where it stands.
+        u32 inner = closing - from - 1;
+        value = {t + from + 1, inner < 255 ? inner : 255};
+        nextQuote = line.Next(line.quotes, end);
+    } else if (nextQuote < end) {
+        u32 k = 0;
+        while (from < end) {
+            u32 q = line.Next(line.quotes, from);
+            if (q > end) {
+                q = end;
+            }
+            u32 take = q - from < 255 - k ? q - from : 255 - k;
+            if (take <= 64) {
+                SmallCopy(buffer + k, t + from, take);
+            } else {
+                std::memcpy(buffer + k, t + from, take);
+            }
+            k += take;
+            from = q + 1;
+        }
+        value = {buffer, k};
+    }
+    return ApplyValue(option, value, *block);
+}
+
+// The hash slots of the option words with what the walk over a line needs of each: the
+// letters, the option, the flags it sets (low half) and clears (high half), and whether it
+// takes a value.
+struct LineSlot {
+    u32 letters;
+    u32 flags;
+    i32 option;
+    u32 takesValue;
+};
+struct LineSlots {
+    LineSlot slot[32] = {};
+    constexpr LineSlots()
+    {
+        for (int h = 0; h < 32; ++h) {
+            int o = kOptionHash.option[h];
+            slot[h] = {kOptionHash.letters[h], kLineFlagSet[o + 1] | kLineFlagCleared[o + 1] << 16, o,
+                       kLineAction[o + 1] >= OA_VALUE ? 1u : 0u};
+        }
+    }
+};
+constexpr LineSlots kLineSlots;
+static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | USER_FLAG_NO_DIAL_BACK |
+                USER_FLAG_ROAMING | USER_FLAG_CHANGE_PW | USER_FLAG_SHELL | USER_FLAG_CF | USER_FLAG_EX) >>
+               16) == 0,
+              "the flags of the options fit in 16 bits");
+
+// A piece whose word is no whole option word but has a value: the word abbreviates an option,
+// or none (an empty word abbreviates the first). Its flags go into flags (as in LineSlot).
+[[gnu::noinline]] u32 ReadAbbreviatedPiece(const TEXT_TRANSFER& tx, const char* t, const UserLine& line, u32 start,
+                                           u32 n, u32 end, u32& nextQuote, u32& flags, USER_ENTRY** block,
+                                           u16* capacity)
+{
+    int option = n == 0 ? 0 : MatchOption(t + start, n, true);
+    flags |= kLineFlagSet[option + 1] | kLineFlagCleared[option + 1] << 16;
+    if (kLineAction[option + 1] < OA_VALUE) {
+        return 0;
+    }
+    return ReadLineValue(tx, t, line, option, start + n + 1, end, nextQuote, block, capacity);
+}
+
 // Reads the options of a classified user line (after its '=') in one walk from delimiter to
 // delimiter, popping the bits of the delimiter mask, as OptionReader reads the same text:
 // a piece is "word" or "word=value" and its word is up to its first stop; in quoting mode
 // the quotes of a value are dropped. 0 or 0x8035.
-u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line, USER_ENTRY** block,
+[[gnu::always_inline]] inline u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line, USER_ENTRY** block,
                     u16* capacity)
 {
     const u32 length = line.length;
+    // Where words end: a stop, a delimiter, or the end of the line.
+    std::uint64_t wordEnds[UserLine::kWords + 1];
+    for (u32 w = 0; w < UserLine::kWords; ++w) {
+        wordEnds[w] = line.stops[w] | line.delimiters[w];
+    }
+    wordEnds[UserLine::kWords] = 0;
+    wordEnds[length >> 6] |= 1ull << (length & 63);
     u32 start = line.equals + 1; // below length
     u32 word = start >> 6;
     std::uint64_t bits = line.delimiters[word] & (~0ull << (start & 63));
-    // The next word stop and the next quote at or after the piece: most pieces have neither.
-    u32 nextStop = line.Next(line.stops, start);
+    // The next quote at or after the piece: most pieces have none.
     u32 nextQuote = tx.quoting ? line.Next(line.quotes, start) : ~0u;
-    u32 set = 0;     // flags the line sets
-    u32 cleared = 0; // and clears ("/fd")
+    u32 flags = 0; // set (low half) and cleared (high half) by the line
     for (;;) {
         while (bits == 0 && word + 1 < UserLine::kWords) {
             bits = line.delimiters[++word];
@@ -1130,86 +1196,45 @@ u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line
             end = 64 * word + static_cast<u32>(__builtin_ctzll(bits));
             bits &= bits - 1;
         }
-        if (end > start) {
-            // A piece starts outside quotes, so its word ends at its first '=' or quote, or
-            // with the piece (Next gives the line's length when no stop is left).
-            if (nextStop < start) {
-                nextStop = line.Next(line.stops, start);
-            }
-            u32 w = nextStop < end ? nextStop : end;
-            char c = w < end ? t[w] : 0;
-            u32 n = w - start;
-            bool hasValue = c == '=';
-            int option;
-            if (c == '"' || n > 4) {
-                option = -1;
-            } else if (n == 0) {
-                option = hasValue ? 0 : -1;
+        // The word's length, up to 5 (longer than any option word). A piece starts outside
+        // quotes, so its word ends at its first '=' or quote, or with the piece; an empty
+        // piece has an empty word followed by its delimiter.
+        u32 shift = start & 63;
+        std::uint64_t ahead = wordEnds[start >> 6] >> shift;
+        if (shift > 59) {
+            ahead |= wordEnds[(start >> 6) + 1] << (64 - shift);
+        }
+        u32 n = static_cast<u32>(__builtin_ctzll(ahead | 0x20));
+        char c = start + n < length ? t[start + n] : 0;
+        if (n - 1 < 4 && c != '"') {
+            u32 packed;
+            if (start + 4 <= length) {
+                std::memcpy(&packed, t + start, 4);
+                if constexpr (std::endian::native != std::endian::little) {
+                    packed = __builtin_bswap32(packed);
+                }
             } else {
-                static constexpr u32 kMask[5] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
-                u32 packed;
-                if (start + 4 <= length) {
-                    std::memcpy(&packed, t + start, 4);
-                    if constexpr (std::endian::native != std::endian::little) {
-                        packed = __builtin_bswap32(packed);
-                    }
-                } else {
-                    packed = PackLetters(t + start, n);
-                }
-                // Setting bit 5 makes capitals small and turns no other byte into a small letter.
-                u32 folded = (packed | 0x20202020u) & kMask[n];
-                u32 h = OptionHash(folded);
-                option = kOptionHash.letters[h] == folded ? kOptionHash.option[h] : MatchOption(t + start, n, hasValue);
+                packed = PackLetters(t + start, n);
             }
-            // Flags are gathered whatever the option (the tables hold nothing for the others).
-            set |= kLineFlagSet[option + 1];
-            cleared |= kLineFlagCleared[option + 1];
-            if (kLineAction[option + 1] >= OA_VALUE) {
-                {
-                    u32 from = hasValue ? w + 1 : w;
-                    u32 result;
-                    if (kLineAction[option + 1] == OA_LIST) {
-                        result = AddDeviceFilters(tx, t + from, end - from, block, capacity);
-                    } else {
-                        char buffer[256];
-                        u32 size = end - from;
-                        OptionValue value{t + from, size < 255 ? size : 255};
-                        if (nextQuote < from) {
-                            nextQuote = line.Next(line.quotes, from);
-                        }
-                        u32 closing;
-                        if (nextQuote == from && (closing = line.Next(line.quotes, from + 1)) == end - 1 &&
-                            closing > from) {
-                            // The whole value between two quotes: taken where it stands.
-                            u32 inner = closing - from - 1;
-                            value = {t + from + 1, inner < 255 ? inner : 255};
-                            nextQuote = line.Next(line.quotes, end);
-                        } else if (nextQuote < end) {
-                            // In quoting mode the quotes of a value are dropped; what stands
-                            // between them is the value's own.
-                            u32 k = 0;
-                            while (from < end) {
-                                u32 q = line.Next(line.quotes, from);
-                                if (q > end) {
-                                    q = end;
-                                }
-                                u32 take = q - from < 255 - k ? q - from : 255 - k;
-                                if (take <= 64) {
-                                    SmallCopy(buffer + k, t + from, take);
-                                } else {
-                                    std::memcpy(buffer + k, t + from, take);
-                                }
-                                k += take;
-                                from = q + 1;
-                            }
-                            value = {buffer, k};
-                        }
-                        result = ApplyValue(option, value, *block);
-                    }
-                    if (result != 0) {
-                        return result;
+            // Setting bit 5 makes capitals small and turns no other byte into a small letter.
+            u32 folded = (packed | 0x20202020u) & (0xFFFFFFFFu >> (32 - 8 * n));
+            const LineSlot& slot = kLineSlots.slot[OptionHash(folded)];
+            if (slot.letters == folded) {
+                flags |= slot.flags;
+                if (slot.takesValue) {
+                    u32 from = start + n + (c == '=' ? 1 : 0);
+                    if (u32 r = ReadLineValue(tx, t, line, slot.option, from, end, nextQuote, block, capacity); r != 0) {
+                        return r;
                     }
                 }
+            } else if (c == '=') {
+                if (u32 r = ReadAbbreviatedPiece(tx, t, line, start, n, end, nextQuote, flags, block, capacity); r != 0) {
+                    return r;
+                }
+            }
+        } else if (n == 0 && c == '=') {
+            if (u32 r = ReadAbbreviatedPiece(tx, t, line, start, 0, end, nextQuote, flags, block, capacity); r != 0) {
+                return r;
             }
         }
         if (end >= length) {
@@ -1218,7 +1243,7 @@ u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line
         start = end + 1;
     }
     USER_ENTRY* u = *block;
-    u->flags = (u->flags | set) & ~cleared;
+    u->flags = (u->flags | (flags & 0xFFFFu)) & ~(flags >> 16);
     return 0;
 }
 
@@ -1363,7 +1388,7 @@ struct UserBlock {
 // Makes the block ready for a user: allocated with the first user; later the indices of an
 // earlier user are cleared (the fixed part is cleared by the parser), so that every user is
 // read into a block as into a fresh one.
-u32 PrepareBlock(UserBlock& b)
+[[gnu::always_inline]] inline u32 PrepareBlock(UserBlock& b)
 {
     if (!b.user) {
         b.capacity = 10;
@@ -1380,7 +1405,7 @@ u32 PrepareBlock(UserBlock& b)
 }
 
 // Hands the user read into the block to the callback.
-u32 DeliverUser(TEXT_TRANSFER& tx, UserBlock& b)
+[[gnu::always_inline]] inline u32 DeliverUser(TEXT_TRANSFER& tx, UserBlock& b)
 {
     if (!tx.itemCallback) {
         return 0;
@@ -1422,14 +1447,34 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
 
 // Reads a line of "[Users]" where it stands in one pass, when it is a line that the general
 // reader would pass on unchanged (most are); any other goes the general way.
-u32 ReadUserLine(TEXT_TRANSFER& tx, void* r, u16 section, const char* t, u32 available, u32* consumed)
+// Reads the user line at the start of t[0..available) in one pass, when it is a line that the
+// general reader would pass on unchanged; TEXT_LINE_NOT_TAKEN for any other.
+[[gnu::always_inline]] inline u32 ReadUserLineWith(bool wide, TEXT_TRANSFER& tx, void* r, const char* t, u32 available,
+                                                    u32* consumed)
 {
+    if (available == 0) {
+        return TEXT_LINE_NOT_TAKEN;
+    }
+    char first = t[0];
+    if (first == ' ' || first == '\t' || first == '\r' || first == '\n' || first == 0 || first == '[') {
+        return TEXT_LINE_NOT_TAKEN;
+    }
     // The lines that follow are fetched into the cache while this one is read (a prefetch
     // past the text does no harm).
     __builtin_prefetch(t + 256);
     __builtin_prefetch(t + 320);
     UserLine line;
-    if (section != USER_SECTION_USERS || !g_userLinesInOnePass || !ClassifyUserLine(tx.quoting, t, available, line)) {
+    bool taken;
+#ifdef KTW_USER_LINE_AVX512
+    if (wide) {
+        taken = ClassifyUserLine64(tx.quoting, t, available, line);
+    } else
+#endif
+    {
+        (void)wide;
+        taken = ClassifyUserLine16(tx.quoting, t, available, line);
+    }
+    if (!taken) {
         return TEXT_LINE_NOT_TAKEN;
     }
     u32 end = line.length;
@@ -1445,6 +1490,52 @@ u32 ReadUserLine(TEXT_TRANSFER& tx, void* r, u16 section, const char* t, u32 ava
     UserEntryBegin(tx, b.user, t, line.equals);
     result = ReadLineOptions(tx, t, line, &b.user, &b.capacity);
     return result == 0 ? DeliverUser(tx, b) : result;
+}
+
+// Reads the user lines at the start of t[0..available) one after the other while they are
+// lines of the one pass and read without a failure: the driver's readLine (several lines at
+// a time, so that the driver's round per line is saved).
+[[gnu::always_inline]] inline u32 ReadUserLines(bool wide, TEXT_TRANSFER& tx, void* r, const char* t, u32 available,
+                                                 u32* consumed)
+{
+    u32 done = 0;
+    for (;;) {
+        u32 n = 0;
+        u32 result = ReadUserLineWith(wide, tx, r, t + done, available - done, &n);
+        if (result == TEXT_LINE_NOT_TAKEN) {
+            *consumed = done;
+            return done > 0 ? 0 : result;
+        }
+        done += n;
+        if (result != 0 || done >= available) {
+            *consumed = done;
+            return result;
+        }
+    }
+}
+
+#ifdef KTW_USER_LINE_AVX512
+// The line reader built for the processors of the wide scan, which all have these extensions.
+[[gnu::target("avx2,bmi,bmi2,lzcnt,popcnt,avx512f,avx512bw,pclmul")]] u32 ReadUserLinesWide(TEXT_TRANSFER& tx, void* r,
+                                                                                           const char* t, u32 available,
+                                                                                           u32* consumed)
+{
+    return ReadUserLines(true, tx, r, t, available, consumed);
+}
+#endif
+
+// The driver's readLine for "[Users]" (any other section is left to the general reader).
+u32 ReadUserLine(TEXT_TRANSFER& tx, void* r, u16 section, const char* t, u32 available, u32* consumed)
+{
+    if (section != USER_SECTION_USERS || !g_userLinesInOnePass) {
+        return TEXT_LINE_NOT_TAKEN;
+    }
+#ifdef KTW_USER_LINE_AVX512
+    if (g_userLinesWideScan && HasAvx512()) {
+        return ReadUserLinesWide(tx, r, t, available, consumed);
+    }
+#endif
+    return ReadUserLines(false, tx, r, t, available, consumed);
 }
 
 } // namespace
