@@ -922,6 +922,7 @@ constexpr u8 kOptionAction[USER_OPTION_KEYWORD_COUNT] = {
     OA_FLAG, OA_FLAG, OA_FLAG, OA_FLAG, OA_FLAG, OA_FD, OA_FLAG, OA_FLAG, OA_FLAG, OA_VALUE, OA_LIST, OA_VALUE,
     OA_VALUE, OA_VALUE, OA_VALUE, OA_VALUE, OA_VALUE,
 };
+static_assert(kOptionAction[OPT_NBP] == OA_LIST, "the one list option");
 
 // The device filters of "/nbp": numbers separated by '+', each a field of its own (raw: the
 // text of the piece after its '='). 0 or 0x8035 (a record that cannot grow).
@@ -1083,17 +1084,13 @@ constexpr const u32* kLineFlagSet = kLineTables.set;
 constexpr const u32* kLineFlagCleared = kLineTables.cleared;
 constexpr const u8* kLineAction = kLineTables.action;
 
-// The value of a piece of a classified user line, text[from, end), read for option (one with
-// a value or "/nbp"). In quoting mode the quotes of a value are dropped; what stands between
-// them is the value's own. nextQuote: the first quote at or after the pieces read so far
-// (a cursor kept from piece to piece, as most values hold none). 0 or 0x8035.
-[[gnu::always_inline]] inline u32 ReadLineValue(const TEXT_TRANSFER& tx, const char* t, const UserLine& line, int option, u32 from, u32 end,
-                  u32& nextQuote, USER_ENTRY** block, u16* capacity)
+// The value text[from, end) of a piece of a classified user line that holds a quote: in
+// quoting mode the quotes of a value are dropped; what stands between them is the value's
+// own. A value wholly between two quotes is given where it stands, any other is built in
+// buffer (256 bytes). nextQuote: as for ReadLineValue.
+[[gnu::always_inline]] inline OptionValue QuotedLineValue(const char* t, const UserLine& line, u32 from, u32 end, u32& nextQuote,
+                                              char* buffer)
 {
-    if (kLineAction[option + 1] == OA_LIST) {
-        return AddDeviceFilters(tx, t + from, end - from, block, capacity);
-    }
-    char buffer[256];
     u32 size = end - from;
     OptionValue value{t + from, size < 255 ? size : 255};
     if (nextQuote < from) {
@@ -1122,6 +1119,25 @@ constexpr const u8* kLineAction = kLineTables.action;
             from = q + 1;
         }
         value = {buffer, k};
+    }
+    return value;
+}
+
+// The value of a piece of a classified user line, text[from, end), read for option (one with
+// a value or "/nbp"). nextQuote: at most the first quote at or after the pieces read so far
+// (a cursor kept from piece to piece, as most values hold none). 0 or 0x8035.
+[[gnu::always_inline]] inline u32 ReadLineValue(const TEXT_TRANSFER& tx, const char* t, const UserLine& line,
+                                                int option, u32 from, u32 end, u32& nextQuote, USER_ENTRY** block,
+                                                u16* capacity)
+{
+    if (option == OPT_NBP) {
+        return AddDeviceFilters(tx, t + from, end - from, block, capacity);
+    }
+    u32 size = end - from;
+    OptionValue value{t + from, size < 255 ? size : 255};
+    char buffer[256];
+    if (nextQuote < end) {
+        value = QuotedLineValue(t, line, from, end, nextQuote, buffer);
     }
     return ApplyValue(option, value, *block);
 }
