@@ -1233,7 +1233,8 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
                 packed = PackLetters(t + start, n);
             }
             // Setting bit 5 makes capitals small and turns no other byte into a small letter.
-            u32 folded = (packed | 0x20202020u) & (0xFFFFFFFFu >> (32 - 8 * n));
+            static constexpr u32 kWordMask[5] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
+            u32 folded = (packed | 0x20202020u) & kWordMask[n];
             const LineSlot& slot = kLineSlots.slot[OptionHash(folded)];
             if (slot.letters == folded) {
                 flags |= slot.flags;
