@@ -904,7 +904,8 @@ void UserResetRecord(USER_LIST_RECORD* record, u16 kind)
 namespace {
 
 // Clears a user block for a new user and sets its name (n characters, cut to the field).
-[[gnu::always_inline]] inline void UserEntryBegin(const TEXT_TRANSFER& tx, USER_ENTRY* u, const char* name, std::size_t n)
+[[gnu::always_inline]] inline void UserEntryBegin(const TEXT_TRANSFER& tx, USER_ENTRY* u, const char* name,
+                                                  std::size_t n)
 {
     // Cleared by copying a cleared block: compilers make a memset of this size a string
     // instruction that is slow to start, and this runs once per user line.
@@ -926,7 +927,8 @@ static_assert(kOptionAction[OPT_NBP] == OA_LIST, "the one list option");
 
 // The device filters of "/nbp": numbers separated by '+', each a field of its own (raw: the
 // text of the piece after its '='). 0 or 0x8035 (a record that cannot grow).
-[[gnu::always_inline]] inline u32 AddDeviceFilters(const TEXT_TRANSFER& tx, const char* raw, u32 rawLength, USER_ENTRY** block, u16* capacity)
+[[gnu::always_inline]] inline u32 AddDeviceFilters(const TEXT_TRANSFER& tx, const char* raw, u32 rawLength,
+                                                   USER_ENTRY** block, u16* capacity)
 {
     auto add = [block, capacity](u16 index) -> u32 {
         USER_ENTRY* u = *block;
@@ -1088,8 +1090,8 @@ constexpr const u8* kLineAction = kLineTables.action;
 // quoting mode the quotes of a value are dropped; what stands between them is the value's
 // own. A value wholly between two quotes is given where it stands, any other is built in
 // buffer (256 bytes). nextQuote: as for ReadLineValue.
-[[gnu::always_inline]] inline OptionValue QuotedLineValue(const char* t, const UserLine& line, u32 from, u32 end, u32& nextQuote,
-                                              char* buffer)
+[[gnu::always_inline]] inline OptionValue QuotedLineValue(const char* t, const UserLine& line, u32 from, u32 end,
+                                                          u32& nextQuote, char* buffer)
 {
     u32 size = end - from;
     OptionValue value{t + from, size < 255 ? size : 255};
@@ -1186,8 +1188,8 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
 // delimiter, popping the bits of the delimiter mask, as OptionReader reads the same text:
 // a piece is "word" or "word=value" and its word is up to its first stop; in quoting mode
 // the quotes of a value are dropped. 0 or 0x8035.
-[[gnu::always_inline]] inline u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line, USER_ENTRY** block,
-                    u16* capacity)
+[[gnu::always_inline]] inline u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line,
+                                                  USER_ENTRY** block, u16* capacity)
 {
     const u32 length = line.length;
     // Where words end: a stop, a delimiter, or the end of the line.
@@ -1240,12 +1242,14 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
                 flags |= slot.flags;
                 if (slot.takesValue) {
                     u32 from = start + n + (c == '=' ? 1 : 0);
-                    if (u32 r = ReadLineValue(tx, t, line, slot.option, from, end, nextQuote, block, capacity); r != 0) {
+                    u32 r = ReadLineValue(tx, t, line, slot.option, from, end, nextQuote, block, capacity);
+                    if (r != 0) {
                         return r;
                     }
                 }
             } else if (c == '=') {
-                if (u32 r = ReadAbbreviatedPiece(tx, t, line, start, n, end, nextQuote, flags, block, capacity); r != 0) {
+                u32 r = ReadAbbreviatedPiece(tx, t, line, start, n, end, nextQuote, flags, block, capacity);
+                if (r != 0) {
                     return r;
                 }
             }
@@ -1462,10 +1466,12 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
     return UserDispatchKey(tx, read->record, section, key, value, header);
 }
 
-// Reads a line of "[Users]" where it stands in one pass, when it is a line that the general
-// reader would pass on unchanged (most are); any other goes the general way.
-// Reads the user line at the start of t[0..available) in one pass, when it is a line that the
-// general reader would pass on unchanged; TEXT_LINE_NOT_TAKEN for any other.
+// Reads the user line at the start of t[0..available) where it stands in one pass, when it is
+// a line that the general reader would pass on unchanged (most are); TEXT_LINE_NOT_TAKEN for
+// any other, which goes the general way: a line that starts with a blank, a line end or a '[';
+// that is longer than 256 bytes; that holds a backslash, '|', a tab or an LF, or in quoting
+// mode a blank outside double quotes (the general reader drops or decodes those); whose name
+// holds a double quote (quoting mode) or has no '=' after it; or that has no options.
 [[gnu::always_inline]] inline u32 ReadUserLineWith(bool wide, TEXT_TRANSFER& tx, void* r, const char* t, u32 available,
                                                     u32* consumed)
 {
