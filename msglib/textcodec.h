@@ -253,6 +253,7 @@ struct TEXT_DOCUMENT_READER {
     // stands, and may go on with the lines after it. TEXT_LINE_NOT_TAKEN leaves the line to the
     // line reader and dispatchKey; any other answer is the result of the last line read (the
     // lines before it read with 0), with *consumed the bytes of the lines and their line ends.
+    // t lies in the task's stream buffer: the NUL and the slack behind the text can be read.
     u32 (*readLine)(TEXT_TRANSFER& tx, void* record, u16 section, const char* t, u32 available,
                     u32* consumed) = nullptr;
     u16 initialSection = 0;    // section before any header (user lists of kind 3: [Users])

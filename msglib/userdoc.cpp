@@ -1223,16 +1223,15 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
             ahead |= wordEnds[(start >> 6) + 1] << (64 - shift);
         }
         u32 n = static_cast<u32>(__builtin_ctzll(ahead | 0x20));
-        char c = start + n < length ? t[start + n] : 0;
+        // What follows the word: '/', '=', '"', or at the end of the line its CR or the NUL
+        // behind the text.
+        char c = t[start + n];
         if (n - 1 < 4 && c != '"') {
+            // The word's bytes and up to 3 more (the stream buffer has room behind its text).
             u32 packed;
-            if (start + 4 <= length) {
-                std::memcpy(&packed, t + start, 4);
-                if constexpr (std::endian::native != std::endian::little) {
-                    packed = __builtin_bswap32(packed);
-                }
-            } else {
-                packed = PackLetters(t + start, n);
+            std::memcpy(&packed, t + start, 4);
+            if constexpr (std::endian::native != std::endian::little) {
+                packed = __builtin_bswap32(packed);
             }
             // Setting bit 5 makes capitals small and turns no other byte into a small letter.
             static constexpr u32 kWordMask[5] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
