@@ -540,14 +540,15 @@ private:
 
 // A user line as the one-pass reader sees it: bit masks of its bytes, 64 bytes a word, for the
 // lines that the general reader would take where they stand and pass on unchanged. The masks
-// say where the slashes that end pieces, the word stops ('/', '=', '"') and the double quotes
-// are; everything the option reader needs is then found with bit scans. Bits past the line
-// are clear.
+// say where the slashes that end pieces, the bytes that end words and the double quotes are;
+// everything the option reader needs is then found with bit scans. Bits past the line are
+// clear (but the end of the line's in wordEnds).
 struct UserLine {
     static constexpr u32 kWords = 4; // lines of up to 256 bytes; longer ones go the general way
     std::uint64_t delimiters[kWords]; // '/' that ends a piece (in quoting mode: outside quotes)
-    std::uint64_t stops[kWords];      // what ends a word inside a piece: '=', '"', a '/' between
-                                      // quotes
+    // What ends a word: '/', '=', '"', and the end of the line. (A piece starts outside quotes,
+    // so its word ends at its first '=' or quote, or with the piece.)
+    std::uint64_t wordEnds[kWords + 1];
     std::uint64_t quotes[kWords];     // '"'
     u32 length = 0;                   // the line without its line end
     u32 equals = 0;                   // the '=' after the name
@@ -678,8 +679,10 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
         } else {
             line.delimiters[w] = bytes.slash[w];
         }
-        line.stops[w] = (bytes.slash[w] & ~line.delimiters[w]) | bytes.equals[w] | quotes;
+        line.wordEnds[w] = bytes.slash[w] | bytes.equals[w] | quotes;
     }
+    line.wordEnds[UserLine::kWords] = 0;
+    line.wordEnds[line.length >> 6] |= 1ull << (line.length & 63);
     if (outside) {
         return false;
     }
@@ -704,8 +707,9 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
                                                                    UserLine& line)
 {
     for (u32 w = 0; w < UserLine::kWords; ++w) {
-        line.delimiters[w] = line.stops[w] = line.quotes[w] = 0;
+        line.delimiters[w] = line.wordEnds[w] = line.quotes[w] = 0;
     }
+    line.wordEnds[UserLine::kWords] = 0;
     std::uint64_t special = 0;
     std::uint64_t outside = 0;
     std::uint64_t carry = 0;
@@ -716,6 +720,7 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
     for (u32 w = 0; w < UserLine::kWords; ++w) {
         u32 at = 64 * w;
         if (at >= available) {
+            line.wordEnds[w] = 1; // the end of the text
             line.length = available;
             ended = true;
             break;
@@ -745,7 +750,7 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
             quote = at + static_cast<u32>(__builtin_ctzll(qu));
         }
         line.quotes[w] = qu;
-        line.stops[w] = (sl & inside) | eq | qu;
+        line.wordEnds[w] = sl | eq | qu | (end & (0ull - end));
         line.delimiters[w] = sl & ~inside;
         if (end) {
             line.length = at + static_cast<u32>(__builtin_ctzll(end));
@@ -1192,13 +1197,7 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
                                                   USER_ENTRY** block, u16* capacity)
 {
     const u32 length = line.length;
-    // Where words end: a stop, a delimiter, or the end of the line.
-    std::uint64_t wordEnds[UserLine::kWords + 1];
-    for (u32 w = 0; w < UserLine::kWords; ++w) {
-        wordEnds[w] = line.stops[w] | line.delimiters[w];
-    }
-    wordEnds[UserLine::kWords] = 0;
-    wordEnds[length >> 6] |= 1ull << (length & 63);
+    const std::uint64_t* wordEnds = line.wordEnds;
     u32 start = line.equals + 1; // below length
     u32 word = start >> 6;
     std::uint64_t bits = line.delimiters[word] & (~0ull << (start & 63));
