@@ -1480,10 +1480,6 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
     if (first == ' ' || first == '\t' || first == '\r' || first == '\n' || first == 0 || first == '[') {
         return TEXT_LINE_NOT_TAKEN;
     }
-    // The lines that follow are fetched into the cache while this one is read (a prefetch
-    // past the text does no harm).
-    __builtin_prefetch(t + 256);
-    __builtin_prefetch(t + 320);
     UserLine line;
     bool taken;
 #ifdef KTW_USER_LINE_AVX512
