@@ -1239,11 +1239,11 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
     u32 nextQuote = tx.quoting ? line.Next(line.quotes, start) : ~0u;
     u32 flags = 0; // set (low half) and cleared (high half) by the line
     for (;;) {
-        while (bits == 0 && word + 1 < UserLine::kWords) {
+        while (bits == 0 && word + 1 < UserLine::kWords) [[unlikely]] {
             bits = line.delimiters[++word];
         }
         u32 end = length;
-        if (bits) {
+        if (bits) [[likely]] {
             end = 64 * word + static_cast<u32>(__builtin_ctzll(bits));
             bits &= bits - 1;
         }
@@ -1252,14 +1252,14 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
         // piece has an empty word followed by its delimiter.
         u32 shift = start & 63;
         std::uint64_t ahead = wordEnds[start >> 6] >> shift;
-        if (shift > 59) {
+        if (shift > 59) [[unlikely]] {
             ahead |= wordEnds[(start >> 6) + 1] << (64 - shift);
         }
         u32 n = static_cast<u32>(__builtin_ctzll(ahead | 0x20));
         // What follows the word: '/', '=', '"', or at the end of the line its CR or the NUL
         // behind the text.
         char c = t[start + n];
-        if (n - 1 < 4 && c != '"') {
+        if (n - 1 < 4 && c != '"') [[likely]] {
             // The word's bytes and up to 3 more (the stream buffer has room behind its text).
             u32 packed;
             std::memcpy(&packed, t + start, 4);
@@ -1270,7 +1270,7 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
             static constexpr u32 kWordMask[5] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
             u32 folded = (packed | 0x20202020u) & kWordMask[n];
             const LineSlot& slot = kLineSlots.slot[OptionHash(folded)];
-            if (slot.letters == folded) {
+            if (slot.letters == folded) [[likely]] {
                 flags |= slot.flags;
                 if (slot.takesValue) {
                     u32 from = start + n + (c == '=' ? 1 : 0);
@@ -1279,13 +1279,13 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
                         return r;
                     }
                 }
-            } else if (c == '=') {
+            } else if (c == '=') [[unlikely]] {
                 u32 r = ReadAbbreviatedPiece(tx, t, line, start, n, end, nextQuote, flags, block, capacity);
                 if (r != 0) {
                     return r;
                 }
             }
-        } else if (n == 0 && c == '=') {
+        } else if (n == 0 && c == '=') [[unlikely]] {
             if (u32 r = ReadAbbreviatedPiece(tx, t, line, start, 0, end, nextQuote, flags, block, capacity); r != 0) {
                 return r;
             }
