@@ -542,7 +542,7 @@ private:
 // lines that the general reader would take where they stand and pass on unchanged. The masks
 // say where the slashes that end pieces, the bytes that end words and the double quotes are;
 // everything the option reader needs is then found with bit scans. Bits past the line are
-// clear (but the end of the line's in wordEnds).
+// clear, but for the bit of the line's end in wordEnds.
 struct UserLine {
     static constexpr u32 kWords = 4; // lines of up to 256 bytes; longer ones go the general way
     std::uint64_t delimiters[kWords]; // '/' that ends a piece (in quoting mode: outside quotes)
