@@ -1352,6 +1352,23 @@ struct LineBuffer {
     ~LineBuffer() { MLFreeHuge(data); }
 };
 
+// Doubles the buffer, its contents dropped; false (the buffer as it was) when it cannot.
+bool Grow(LineBuffer& buffer)
+{
+    u32 bigger = buffer.capacity * 2;
+    if (bigger < buffer.capacity) {
+        return false;
+    }
+    auto* block = static_cast<char*>(MLAllocHuge(bigger));
+    if (!block) {
+        return false;
+    }
+    MLFreeHuge(buffer.data);
+    buffer.data = block;
+    buffer.capacity = bigger;
+    return true;
+}
+
 // Reads the logical line at the stream's read position, doubling the buffer until it fits.
 // 0 or 0x8002; *length gets the line's length.
 u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer, u32* length, u32* consumed)
@@ -1363,17 +1380,9 @@ u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer
             *length = size;
             return 0;
         }
-        u32 bigger = buffer.capacity * 2;
-        if (bigger < buffer.capacity) {
+        if (!Grow(buffer)) {
             return ML_ERR_NO_MEMORY;
         }
-        auto* block = static_cast<char*>(MLAllocHuge(bigger));
-        if (!block) {
-            return ML_ERR_NO_MEMORY;
-        }
-        MLFreeHuge(buffer.data);
-        buffer.data = block;
-        buffer.capacity = bigger;
     }
 }
 
@@ -1421,17 +1430,9 @@ bool LineInPlace(bool quoting, const u8* t, u32 length, const char** line, u32* 
 u32 HoldText(LineBuffer& buffer, const char* text, u32 n)
 {
     while (n >= buffer.capacity) {
-        u32 bigger = buffer.capacity * 2;
-        if (bigger < buffer.capacity) {
+        if (!Grow(buffer)) {
             return ML_ERR_NO_MEMORY;
         }
-        auto* block = static_cast<char*>(MLAllocHuge(bigger));
-        if (!block) {
-            return ML_ERR_NO_MEMORY;
-        }
-        MLFreeHuge(buffer.data);
-        buffer.data = block;
-        buffer.capacity = bigger;
     }
     std::memcpy(buffer.data, text, n);
     buffer.data[n] = 0;
