@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msglib/mltypes.h"
+#include "tests/run_command.h"
 
 namespace snmptest {
 
@@ -53,25 +54,7 @@ inline std::vector<u8> HexFixture(const std::string& relative)
     return Hex(all);
 }
 
-// Runs a shell command and returns what it printed on its standard output.
-inline std::string RunCommand(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        return out;
-    }
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) {
-        out.append(buf.data(), n);
-    }
-    int rc = pclose(p);
-    if (status) {
-        *status = rc;
-    }
-    return out;
-}
+using ktwtest::RunCommand;
 
 inline std::string TempPath(const std::string& name)
 {

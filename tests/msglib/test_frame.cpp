@@ -18,6 +18,7 @@
 #include "msglib/mlmem.h"
 #include "platform/ipx/ipx.h"
 #include "platform/win/ticks.h"
+#include "tests/run_command.h"
 #include "tests/sim/simproc.h"
 #include "frame_handlers.h"
 
@@ -41,19 +42,6 @@ void StepClock()
     }
 }
 
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-            out.append(buf, n);
-        }
-        ::pclose(p);
-    }
-    return out;
-}
 
 class Framework : public ::testing::Test {
 protected:
@@ -178,7 +166,7 @@ TEST_F(Framework, FrameworkGetSendsRetriesTimesThenTimesOut)
 
     // The console's own capture shows the same three requests.
     IpxDriverShutdown();
-    std::string gets = Shell("tshark -r '" + capture.string() + "' -Y 'snmp.get_request_element' -T fields -e ipx.dst.socket 2>/dev/null");
+    std::string gets = ktwtest::RunCommand("tshark -r '" + capture.string() + "' -Y 'snmp.get_request_element' -T fields -e ipx.dst.socket 2>/dev/null");
     EXPECT_EQ(std::count(gets.begin(), gets.end(), '\n'), 3) << gets;
     IpxDriverInit(4, 3, 0, 10, 5, 80);
 }

@@ -21,6 +21,7 @@
 #include "platform/win/ticks.h"
 #include "test_cfg_support.h"
 #include "test_transfer_util.h"
+#include "tests/run_command.h"
 #include "tests/sim/simproc.h"
 
 namespace {
@@ -60,21 +61,6 @@ void AdvanceWhenStalled()
     }
 }
 
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        return out;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-        out.append(buf, n);
-    }
-    ::pclose(p);
-    return out;
-}
 
 class DeviceTransfer : public ::testing::Test {
 protected:
@@ -401,7 +387,7 @@ TEST_F(DeviceCapture, TransferDissectsAsSpxWithReadableCommands)
     IpxDriverShutdown(); // closes the capture
     std::string file = (dir / "console.pcap").string();
     // Every frame is SPX: each has its connection ids dissected.
-    std::string ids = Shell("tshark -n -r '" + file + "' -T fields -e spx.src 2>/dev/null");
+    std::string ids = ktwtest::RunCommand("tshark -n -r '" + file + "' -T fields -e spx.src 2>/dev/null");
     std::size_t frames = 0;
     std::size_t spx = 0;
     for (std::size_t at = 0, end; (end = ids.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -410,18 +396,18 @@ TEST_F(DeviceCapture, TransferDissectsAsSpxWithReadableCommands)
     }
     EXPECT_GT(frames, 20u);
     EXPECT_EQ(spx, frames) << ids;
-    EXPECT_NE(Shell("tshark -n -r '" + file + "' -V -c 1 2>/dev/null").find("Sequenced Packet eXchange"),
+    EXPECT_NE(ktwtest::RunCommand("tshark -n -r '" + file + "' -V -c 1 2>/dev/null").find("Sequenced Packet eXchange"),
               std::string::npos);
     // The log-in message: the name, then "PASS " and the scrambled text (never the password).
-    std::string hex = Shell("tshark -n -r '" + file + "' -Y 'spx && data' -T fields -e data.data 2>/dev/null");
+    std::string hex = ktwtest::RunCommand("tshark -n -r '" + file + "' -Y 'spx && data' -T fields -e data.data 2>/dev/null");
     EXPECT_NE(hex.find("5553455220726f6f7400504153532"), std::string::npos) << hex; // USER root\0PASS
     EXPECT_EQ(hex.find("736563726574"), std::string::npos);                           // secret
-    std::string text = Shell("tshark -n -r '" + file + "' -o data.show_as_text:TRUE -Y 'spx && data' -T fields -e data.text 2>/dev/null");
+    std::string text = ktwtest::RunCommand("tshark -n -r '" + file + "' -o data.show_as_text:TRUE -Y 'spx && data' -T fields -e data.text 2>/dev/null");
     for (const char* command : {"USER root", "+Korva SFTP Service", "+Password?", "!Logged in", "RETR CONFIG",
                                 "SEND", "STOR APP CONFIG", "SIZE ", "+Will", "+Saved"}) {
         EXPECT_NE(text.find(command), std::string::npos) << command << "\n" << text;
     }
-    std::string expert = Shell("tshark -n -r '" + file + "' -q -z expert,warn 2>/dev/null");
+    std::string expert = ktwtest::RunCommand("tshark -n -r '" + file + "' -q -z expert,warn 2>/dev/null");
     EXPECT_EQ(expert.find("Malformed"), std::string::npos) << expert;
     ::unsetenv("KTW_IPX_CAPTURE");
     ASSERT_EQ(IpxDriverInit(4, 3, 0, 10, 5, 80), 0u);

@@ -125,13 +125,15 @@ inline std::vector<u8> UserBytes(const char* name, u32 flags, const char* dialBa
 
 inline std::string Name(const std::vector<u8>& user) { return reinterpret_cast<const USER_ENTRY*>(user.data())->name; }
 
-inline u32 Get(u8 atom, void* record, const char* fileName, ML_ADDRESS* address = nullptr,
-               const void* community = nullptr, u32 timeOut = 5)
+// A request of the document transfers with the tests' callback, one retry.
+inline u32 Request(u8 type, u8 atom, void* result, void* second, const char* fileName, ML_ADDRESS* address,
+                   const void* community, u32 timeOut)
 {
     ML_REQUEST r{};
-    r.requestType = ML_REQ_GET;
+    r.requestType = type;
     r.atom = atom;
-    r.resultBuffer = record;
+    r.resultBuffer = result;
+    r.secondBuffer = second;
     r.recordCallback = ItemCallback;
     r.fileName = fileName;
     r.address = address;
@@ -141,21 +143,16 @@ inline u32 Get(u8 atom, void* record, const char* fileName, ML_ADDRESS* address 
     return MLRequest(&r);
 }
 
+inline u32 Get(u8 atom, void* record, const char* fileName, ML_ADDRESS* address = nullptr,
+               const void* community = nullptr, u32 timeOut = 5)
+{
+    return Request(ML_REQ_GET, atom, record, nullptr, fileName, address, community, timeOut);
+}
+
 inline u32 Set(u8 atom, void* record, void* baseline, const char* fileName, ML_ADDRESS* address = nullptr,
                const void* community = nullptr, u32 timeOut = 5)
 {
-    ML_REQUEST r{};
-    r.requestType = ML_REQ_SET;
-    r.atom = atom;
-    r.resultBuffer = baseline;
-    r.secondBuffer = record;
-    r.recordCallback = ItemCallback;
-    r.fileName = fileName;
-    r.address = address;
-    r.community = community;
-    r.timeOut = timeOut;
-    r.retries = 1;
-    return MLRequest(&r);
+    return Request(ML_REQ_SET, atom, baseline, record, fileName, address, community, timeOut);
 }
 
 inline std::string ReadAll(const std::filesystem::path& p)

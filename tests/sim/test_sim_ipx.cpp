@@ -17,6 +17,7 @@
 #include "msglib/spx.h"
 #include "platform/win/ticks.h"
 #include "simproc.h"
+#include "tests/run_command.h"
 
 namespace {
 
@@ -52,24 +53,12 @@ u32 OnSap(u32 result, IPX_REQUEST_BLOCK* block) {
     return 0;
 }
 
-std::string Run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
 
 // Protocol stacks of every frame, and any frame tshark finds malformed.
 void ExpectDissects(const fs::path& capture) {
     ASSERT_TRUE(fs::exists(capture)) << capture;
     // Every packet in full, then the expert summary of warnings and errors (none expected).
-    std::string text = Run("tshark -r '" + capture.string() + "' -V -z expert,warn 2>/dev/null");
+    std::string text = ktwtest::RunCommand("tshark -r '" + capture.string() + "' -V -z expert,warn 2>/dev/null");
     EXPECT_NE(text.find("Service Advertisement Protocol"), std::string::npos);
     EXPECT_NE(text.find("Server Name: R1"), std::string::npos);
     EXPECT_NE(text.find("Simple Network Management Protocol"), std::string::npos);
