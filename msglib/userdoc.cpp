@@ -112,19 +112,15 @@ inline u32 LeadingSigned16(const char* p, std::size_t n)
     return static_cast<u32>(static_cast<i32>(s));
 }
 
-// Reads an address of exactly four numbers of 1 to 3 digits, each at most 255, separated by
-// single dots, into address: what CfgParseIpAddress makes of such a text. False (address
-// untouched) for any other text, which is left to it.
-[[gnu::always_inline]] inline bool DottedQuad(const char* p, u32 n, u8* address)
+// DottedQuad (below) of a text whose byte after its n characters is neither a digit nor a dot,
+// so that no step needs to look at the length.
+[[gnu::always_inline]] inline bool DottedQuadEnded(const char* p, u32 n, u8* address)
 {
     if (n < 7 || n > 15) {
         return false;
     }
-    // Read from a copy ended by NULs, so that no step needs to look at the length.
-    char text[16] = {};
-    SmallCopy(text, p, n);
     u8 bytes[4];
-    const char* q = text;
+    const char* q = p;
     for (int k = 0; k < 4; ++k) {
         if (k) {
             if (*q != '.') {
@@ -155,11 +151,25 @@ inline u32 LeadingSigned16(const char* p, std::size_t n)
         }
         bytes[k] = static_cast<u8>(v);
     }
-    if (q != text + n) {
+    if (q != p + n) {
         return false;
     }
     std::memcpy(address, bytes, 4);
     return true;
+}
+
+// Reads an address of exactly four numbers of 1 to 3 digits, each at most 255, separated by
+// single dots, into address: what CfgParseIpAddress makes of such a text. False (address
+// untouched) for any other text, which is left to it.
+[[gnu::always_inline]] inline bool DottedQuad(const char* p, u32 n, u8* address)
+{
+    if (n < 7 || n > 15) {
+        return false;
+    }
+    // Read from a copy ended by NULs.
+    char text[16] = {};
+    SmallCopy(text, p, n);
+    return DottedQuadEnded(text, n, address);
 }
 
 // Letters packed into a number, the first in the low byte.
@@ -538,14 +548,19 @@ private:
     const char* end_;
 };
 
-// A user line as the one-pass reader sees it: bit masks of its bytes, 64 bytes a word, for the
-// lines that the general reader would take where they stand and pass on unchanged. The masks
-// say where the slashes that end pieces, the bytes that end words and the double quotes are;
-// everything the option reader needs is then found with bit scans. Bits past the line are
-// clear, but for the bit of the line's end in wordEnds.
+// A user line as the one-pass reader sees it, for the lines that the general reader would take
+// where they stand and pass on unchanged: bit masks of its bytes, 64 bytes a word, that say
+// where the bytes that end words and the double quotes are, and the positions of the pieces'
+// ends and of the quotes in order. Everything the option reader needs is then found with bit
+// scans and by stepping through the positions. Bits past the line are clear, but for the bit
+// of the line's end in wordEnds.
 struct UserLine {
     static constexpr u32 kWords = 4; // lines of up to 256 bytes; longer ones go the general way
-    std::uint64_t delimiters[kWords]; // '/' that ends a piece (in quoting mode: outside quotes)
+    // Where each piece ends: at a '/' (in quoting mode: outside quotes), the last at the line's
+    // end (a line taken is under 256 bytes). Room for a word's positions stored at once behind
+    // the last.
+    u8 pieceEnds[64 * kWords + 64];
+    u8 quoteAt[64 * kWords + 64]; // the positions of the quotes in order, then 255
     // What ends a word: '/', '=', '"', and the end of the line. (A piece starts outside quotes,
     // so its word ends at its first '=' or quote, or with the piece.)
     std::uint64_t wordEnds[kWords + 1];
@@ -658,6 +673,23 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
     return q;
 }
 
+// The name of a classified line: up to its first byte that ends a word, which must be an '='
+// with options after it. A name that holds a '/' or a quote goes the general way (a quote
+// would need decoding, and could hide the '='). False for such a line.
+[[gnu::always_inline]] inline bool FindUserName(const char* t, UserLine& line)
+{
+    u32 w = 0;
+    while (line.wordEnds[w] == 0) {
+        ++w; // wordEnds holds the line's end
+    }
+    u32 equals = 64 * w + static_cast<u32>(__builtin_ctzll(line.wordEnds[w]));
+    if (t[equals] != '=' || equals + 1 >= line.length) {
+        return false;
+    }
+    line.equals = equals;
+    return true;
+}
+
 // ClassifyUserLine (below), 16 bytes a step.
 [[gnu::always_inline]] inline bool ClassifyUserLine16(bool quoting, const char* t, u32 available, UserLine& line)
 {
@@ -669,15 +701,16 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
     line.length = bytes.length;
     std::uint64_t carry = 0;
     std::uint64_t outside = 0; // blanks outside quotes
+    std::uint64_t delimiters[UserLine::kWords];
     for (u32 w = 0; w < UserLine::kWords; ++w) {
         std::uint64_t quotes = bytes.quote[w];
         line.quotes[w] = quotes;
         if (quoting) {
             std::uint64_t inside = InsideQuotes(quotes, carry);
-            line.delimiters[w] = bytes.slash[w] & ~inside;
+            delimiters[w] = bytes.slash[w] & ~inside;
             outside |= bytes.blank[w] & ~inside;
         } else {
-            line.delimiters[w] = bytes.slash[w];
+            delimiters[w] = bytes.slash[w];
         }
         line.wordEnds[w] = bytes.slash[w] | bytes.equals[w] | quotes;
     }
@@ -686,37 +719,77 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
     if (outside) {
         return false;
     }
-    // The name: up to the first '='; in quoting mode it must hold no quote (that would need
-    // decoding, and could hide the '=').
-    line.equals = line.Next(bytes.equals, 0);
-    if (line.equals + 1 >= line.length) {
-        return false;
+    {
+        u32 k = 0;
+        for (u32 w = 0; w < UserLine::kWords; ++w) {
+            for (std::uint64_t d = delimiters[w]; d; d &= d - 1) {
+                line.pieceEnds[k++] = static_cast<u8>(64 * w + static_cast<u32>(__builtin_ctzll(d)));
+            }
+        }
+        line.pieceEnds[k] = static_cast<u8>(line.length);
+        k = 0;
+        for (u32 w = 0; w < UserLine::kWords; ++w) {
+            for (std::uint64_t d = line.quotes[w]; d; d &= d - 1) {
+                line.quoteAt[k++] = static_cast<u8>(64 * w + static_cast<u32>(__builtin_ctzll(d)));
+            }
+        }
+        line.quoteAt[k] = 255;
     }
-    if (quoting && line.Next(line.quotes, 0) < line.equals) {
-        return false;
-    }
-    return true;
+    return FindUserName(t, line);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KTW_USER_LINE_AVX512 1
-// ClassifyUserLine16 64 bytes a step, where the processor has AVX-512 (BW) and carry-less
-// multiplication: a masked load reads no byte past the text; the bytes inside quotes are the
-// prefix parity of the quotes, a carry-less product with all ones.
-[[gnu::target("avx512f,avx512bw,pclmul")]] bool ClassifyUserLine64(bool quoting, const char* t, u32 available,
-                                                                   UserLine& line)
+// The positions of a 64-byte word's bytes, from which compressing by a mask gives the positions
+// of the mask's bytes in order.
+struct BytePositions {
+    alignas(64) u8 at[64];
+    constexpr BytePositions() : at{}
+    {
+        for (int i = 0; i < 64; ++i) {
+            at[i] = static_cast<u8>(i);
+        }
+    }
+};
+constexpr BytePositions kBytePositions;
+
+// ClassifyUserLine16 64 bytes a step, where the processor has AVX-512 (BW, VBMI2) and carry-less
+// multiplication: a masked load reads no byte past the text; each byte's class is looked up by
+// its two nibbles; the bytes inside quotes are the prefix parity of the quotes, a carry-less
+// product with all ones; the positions of the pieces' ends and of the quotes are the byte
+// positions compressed by their masks.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,pclmul")]] bool ClassifyUserLine64(bool quoting, const char* t,
+                                                                               u32 available, UserLine& line)
 {
     for (u32 w = 0; w < UserLine::kWords; ++w) {
-        line.delimiters[w] = line.wordEnds[w] = line.quotes[w] = 0;
+        line.wordEnds[w] = line.quotes[w] = 0;
     }
     line.wordEnds[UserLine::kWords] = 0;
     std::uint64_t special = 0;
     std::uint64_t outside = 0;
     std::uint64_t carry = 0;
-    u32 equals = ~0u;
-    u32 quote = ~0u;
     bool ended = false;
     const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+    // Byte classes as bits, by nibble (a byte's classes are those of its low nibble and of its
+    // high nibble in common): CR and NUL end the line; tab, LF, '\\' and '|' are special.
+    constexpr char kEnd = 1, kSpecialLow = 2, kBlank = 4, kQuote = 8, kSlash = 16, kEquals = 32, kSpecialHigh = 64;
+    constexpr char kSpecial = kSpecialLow | kSpecialHigh;
+    // The nibble tables, a copy for each 16-byte lane of the shuffle.
+    alignas(64) static constexpr char kNibbles[2][64] = {
+#define KTW_LOW                                                                                                        \
+    kEnd | kBlank, 0, kQuote, 0, 0, 0, 0, 0, 0, kSpecialLow, kSpecialLow, 0, kSpecialHigh, kEnd | kEquals, 0, kSlash
+#define KTW_HIGH                                                                                                       \
+    kEnd | kSpecialLow, 0, kBlank | kQuote | kSlash, kEquals, 0, kSpecialHigh, 0, kSpecialHigh, 0, 0, 0, 0, 0, 0, 0, 0
+        {KTW_LOW, KTW_LOW, KTW_LOW, KTW_LOW},
+        {KTW_HIGH, KTW_HIGH, KTW_HIGH, KTW_HIGH},
+#undef KTW_LOW
+#undef KTW_HIGH
+    };
+    const __m512i low = _mm512_load_si512(kNibbles[0]);
+    const __m512i high = _mm512_load_si512(kNibbles[1]);
+    __m512i positions = _mm512_load_si512(kBytePositions.at);
+    u32 pieces = 0;
+    u32 quotes = 0;
     for (u32 w = 0; w < UserLine::kWords; ++w) {
         u32 at = 64 * w;
         if (at >= available) {
@@ -727,43 +800,44 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
         }
         u32 n = available - at;
         __m512i v = n >= 64 ? _mm512_loadu_si512(t + at) : _mm512_maskz_loadu_epi8((1ull << n) - 1, t + at);
-#define KTW_EQ(c) static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c)))
-        std::uint64_t end = KTW_EQ('\r') | KTW_EQ('\0');
+        __m512i classes = _mm512_and_si512(
+            _mm512_shuffle_epi8(low, v),
+            _mm512_shuffle_epi8(high, _mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x0F))));
+#define KTW_IS(c) static_cast<std::uint64_t>(_mm512_test_epi8_mask(classes, _mm512_set1_epi8(c)))
+        std::uint64_t end = KTW_IS(kEnd);
         std::uint64_t keep = end ? (end & (0ull - end)) - 1 : ~0ull;
-        std::uint64_t sl = KTW_EQ('/') & keep;
-        std::uint64_t eq = KTW_EQ('=') & keep;
-        std::uint64_t qu = KTW_EQ('"') & keep;
-        special |= (KTW_EQ('\\') | KTW_EQ('|') | KTW_EQ('\t') | KTW_EQ('\n')) & keep;
+        std::uint64_t sl = KTW_IS(kSlash) & keep;
+        std::uint64_t qu = KTW_IS(kQuote) & keep;
+        special |= KTW_IS(kSpecial) & keep;
         std::uint64_t inside = 0;
         if (quoting) {
             inside = static_cast<std::uint64_t>(_mm_cvtsi128_si64(
                          _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(qu)), ones, 0))) ^
                      carry;
             carry = (inside >> 63) ? ~0ull : 0;
-            outside |= KTW_EQ(' ') & keep & ~inside;
-        }
-#undef KTW_EQ
-        if (equals == ~0u && eq) {
-            equals = at + static_cast<u32>(__builtin_ctzll(eq));
-        }
-        if (quote == ~0u && qu) {
-            quote = at + static_cast<u32>(__builtin_ctzll(qu));
+            outside |= KTW_IS(kBlank) & keep & ~inside;
         }
         line.quotes[w] = qu;
-        line.wordEnds[w] = sl | eq | qu | (end & (0ull - end));
-        line.delimiters[w] = sl & ~inside;
+        line.wordEnds[w] = (KTW_IS(kSlash | kEquals | kQuote) & keep) | (end & (0ull - end));
+#undef KTW_IS
+        std::uint64_t delimiters = sl & ~inside;
+        _mm512_storeu_si512(line.pieceEnds + pieces, _mm512_maskz_compress_epi8(delimiters, positions));
+        pieces += static_cast<u32>(__builtin_popcountll(delimiters));
+        _mm512_storeu_si512(line.quoteAt + quotes, _mm512_maskz_compress_epi8(qu, positions));
+        quotes += static_cast<u32>(__builtin_popcountll(qu));
+        positions = _mm512_add_epi8(positions, _mm512_set1_epi8(64));
         if (end) {
             line.length = at + static_cast<u32>(__builtin_ctzll(end));
             ended = true;
             break;
         }
     }
-    if (!ended || special || outside || equals == ~0u || equals + 1 >= line.length ||
-        (quoting && quote < equals)) {
+    if (!ended || special || outside) {
         return false;
     }
-    line.equals = equals;
-    return true;
+    line.pieceEnds[pieces] = static_cast<u8>(line.length);
+    line.quoteAt[quotes] = 255;
+    return FindUserName(t, line);
 }
 
 bool g_userLinesWideScan = true; // the widest scan the processor has; off: 16 bytes a step
@@ -771,7 +845,7 @@ bool g_userLinesWideScan = true; // the widest scan the processor has; off: 16 b
 bool HasAvx512()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("pclmul");
+                            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("pclmul");
     return has;
 }
 #endif
@@ -1128,22 +1202,22 @@ constexpr const u8* kLineAction = kLineTables.action;
 // The value text[from, end) of a piece of a classified user line that holds a quote: in
 // quoting mode the quotes of a value are dropped; what stands between them is the value's
 // own. A value wholly between two quotes is given where it stands, any other is built in
-// buffer (256 bytes). nextQuote: as for ReadLineValue.
+// buffer (256 bytes). quote: as for ReadLineValue.
 [[gnu::always_inline]] inline OptionValue QuotedLineValue(const char* t, const UserLine& line, u32 from, u32 end,
-                                                          u32& nextQuote, char* buffer)
+                                                          const u8*& quote, char* buffer)
 {
     u32 size = end - from;
     OptionValue value{t + from, size < 255 ? size : 255};
-    if (nextQuote < from) {
-        nextQuote = line.Next(line.quotes, from);
+    while (*quote < from) {
+        ++quote;
     }
     u32 closing;
-    if (nextQuote == from && (closing = line.Next(line.quotes, from + 1)) == end - 1 && closing > from) {
+    if (*quote == from && (closing = quote[1]) == end - 1) {
         // The whole value between two quotes: taken where it stands.
         u32 inner = closing - from - 1;
         value = {t + from + 1, inner < 255 ? inner : 255};
-        nextQuote = line.Next(line.quotes, end);
-    } else if (nextQuote < end) {
+        quote += 2;
+    } else if (*quote < end) {
         u32 k = 0;
         while (from < end) {
             u32 q = line.Next(line.quotes, from);
@@ -1164,21 +1238,62 @@ constexpr const u8* kLineAction = kLineTables.action;
     return value;
 }
 
+// The device filters of "/nbp" in a classified user line, text [p, e), where the byte at e (a
+// delimiter, the line's end or the NUL behind the text) is neither a digit nor a '+': a list
+// of digits and '+' whose fields fit the block as it is and hold at most 31 characters each,
+// read as AddDeviceFilters reads it (an empty last field gives nothing). False, the user
+// untouched, for any other list, which is left to AddDeviceFilters.
+[[gnu::always_inline]] inline bool LineDeviceFilters(const char* p, const char* e, USER_ENTRY* u, u16 capacity)
+{
+    u8* indices = reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE;
+    u32 count = u->deviceFilterCount;
+    while (p < e) {
+        const char* field = p;
+        u32 v = 0;
+        for (u32 d; (d = static_cast<u8>(*p) - u32{'0'}) <= 9; ++p) {
+            v = v * 10u + d;
+        }
+        if (p - field > 31 || count == capacity) [[unlikely]] {
+            return false;
+        }
+        if (p == e) {
+            if (p == field) {
+                break;
+            }
+        } else if (*p != '+') [[unlikely]] {
+            return false;
+        }
+        u16 index = static_cast<u16>(v);
+        std::memcpy(indices + 2u * count++, &index, 2);
+        ++p;
+    }
+    u->deviceFilterCount = static_cast<u16>(count);
+    return true;
+}
+
 // The value of a piece of a classified user line, text[from, end), read for option (one with
-// a value or "/nbp"). nextQuote: at most the first quote at or after the pieces read so far
-// (a cursor kept from piece to piece, as most values hold none). 0 or 0x8035.
+// a value or "/nbp"). quote: a cursor in the line's quote positions, kept from piece to piece
+// (most values hold none), at or before the first quote at or after the pieces read so far.
+// 0 or 0x8035.
 [[gnu::always_inline]] inline u32 ReadLineValue(const TEXT_TRANSFER& tx, const char* t, const UserLine& line,
-                                                int option, u32 from, u32 end, u32& nextQuote, USER_ENTRY** block,
+                                                int option, u32 from, u32 end, const u8*& quote, USER_ENTRY** block,
                                                 u16* capacity)
 {
     if (option == OPT_NBP) {
+        if (LineDeviceFilters(t + from, t + end, *block, *capacity)) [[likely]] {
+            return 0;
+        }
         return AddDeviceFilters(tx, t + from, end - from, block, capacity);
     }
     u32 size = end - from;
+    // The byte at end is a delimiter, the line's end or the NUL behind the text.
+    if (option == OPT_IP && *quote >= end && DottedQuadEnded(t + from, size, (*block)->ipAddress)) [[likely]] {
+        return 0;
+    }
     OptionValue value{t + from, size < 255 ? size : 255};
     char buffer[256];
-    if (nextQuote < end) {
-        value = QuotedLineValue(t, line, from, end, nextQuote, buffer);
+    if (*quote < end) {
+        value = QuotedLineValue(t, line, from, end, quote, buffer);
     }
     return ApplyValue(option, value, *block);
 }
@@ -1212,7 +1327,7 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
 // A piece whose word is no whole option word but has a value: the word abbreviates an option,
 // or none (an empty word abbreviates the first). Its flags go into flags (as in LineSlot).
 [[gnu::noinline]] u32 ReadAbbreviatedPiece(const TEXT_TRANSFER& tx, const char* t, const UserLine& line, u32 start,
-                                           u32 n, u32 end, u32& nextQuote, u32& flags, USER_ENTRY** block,
+                                           u32 n, u32 end, const u8*& quote, u32& flags, USER_ENTRY** block,
                                            u16* capacity)
 {
     int option = n == 0 ? 0 : MatchOption(t + start, n, true);
@@ -1220,33 +1335,27 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
     if (kLineAction[option + 1] < OA_VALUE) {
         return 0;
     }
-    return ReadLineValue(tx, t, line, option, start + n + 1, end, nextQuote, block, capacity);
+    return ReadLineValue(tx, t, line, option, start + n + 1, end, quote, block, capacity);
 }
 
-// Reads the options of a classified user line (after its '=') in one walk from delimiter to
-// delimiter, popping the bits of the delimiter mask, as OptionReader reads the same text:
-// a piece is "word" or "word=value" and its word is up to its first stop; in quoting mode
-// the quotes of a value are dropped. 0 or 0x8035.
+// Reads the options of a classified user line (after its '=') in one walk from piece end to
+// piece end, as OptionReader reads the same text: a piece is "word" or "word=value" and its
+// word is up to its first stop; in quoting mode the quotes of a value are dropped. 0 or
+// 0x8035.
 [[gnu::always_inline]] inline u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line,
                                                   USER_ENTRY** block, u16* capacity)
 {
     const u32 length = line.length;
     const std::uint64_t* wordEnds = line.wordEnds;
     u32 start = line.equals + 1; // below length
-    u32 word = start >> 6;
-    std::uint64_t bits = line.delimiters[word] & (~0ull << (start & 63));
-    // The next quote at or after the piece: most pieces have none.
-    u32 nextQuote = tx.quoting ? line.Next(line.quotes, start) : ~0u;
+    // The name holds no '/' and no quote: the first piece and the first quote are the line's.
+    const u8* pieceEnd = line.pieceEnds;
+    // The next quote at or after the piece (most pieces have none); none in plain mode.
+    static constexpr u8 kNoQuote[1] = {255};
+    const u8* quote = tx.quoting ? line.quoteAt : kNoQuote;
     u32 flags = 0; // set (low half) and cleared (high half) by the line
     for (;;) {
-        while (bits == 0 && word + 1 < UserLine::kWords) [[unlikely]] {
-            bits = line.delimiters[++word];
-        }
-        u32 end = length;
-        if (bits) [[likely]] {
-            end = 64 * word + static_cast<u32>(__builtin_ctzll(bits));
-            bits &= bits - 1;
-        }
+        u32 end = *pieceEnd++;
         // The word's length, up to 5 (longer than any option word). A piece starts outside
         // quotes, so its word ends at its first '=' or quote, or with the piece; an empty
         // piece has an empty word followed by its delimiter.
@@ -1274,19 +1383,19 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
                 flags |= slot.flags;
                 if (slot.takesValue) {
                     u32 from = start + n + (c == '=' ? 1 : 0);
-                    u32 r = ReadLineValue(tx, t, line, slot.option, from, end, nextQuote, block, capacity);
+                    u32 r = ReadLineValue(tx, t, line, slot.option, from, end, quote, block, capacity);
                     if (r != 0) {
                         return r;
                     }
                 }
             } else if (c == '=') [[unlikely]] {
-                u32 r = ReadAbbreviatedPiece(tx, t, line, start, n, end, nextQuote, flags, block, capacity);
+                u32 r = ReadAbbreviatedPiece(tx, t, line, start, n, end, quote, flags, block, capacity);
                 if (r != 0) {
                     return r;
                 }
             }
         } else if (n == 0 && c == '=') [[unlikely]] {
-            if (u32 r = ReadAbbreviatedPiece(tx, t, line, start, 0, end, nextQuote, flags, block, capacity); r != 0) {
+            if (u32 r = ReadAbbreviatedPiece(tx, t, line, start, 0, end, quote, flags, block, capacity); r != 0) {
                 return r;
             }
         }
@@ -1503,7 +1612,7 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
 // any other, which goes the general way: a line that starts with a blank, a line end or a '[';
 // that is longer than 256 bytes; that holds a backslash, '|', a tab or an LF, or in quoting
 // mode a blank outside double quotes (the general reader drops or decodes those); whose name
-// holds a double quote (quoting mode) or has no '=' after it; or that has no options.
+// holds a '/' or a double quote or has no '=' after it; or that has no options.
 [[gnu::always_inline]] inline u32 ReadUserLineWith(bool wide, TEXT_TRANSFER& tx, void* r, const char* t, u32 available,
                                                     u32* consumed)
 {
@@ -1567,9 +1676,8 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
 
 #ifdef KTW_USER_LINE_AVX512
 // The line reader built for the processors of the wide scan, which all have these extensions.
-[[gnu::target("avx2,bmi,bmi2,lzcnt,popcnt,avx512f,avx512bw,pclmul")]] u32 ReadUserLinesWide(TEXT_TRANSFER& tx, void* r,
-                                                                                           const char* t, u32 available,
-                                                                                           u32* consumed)
+[[gnu::target("avx2,bmi,bmi2,lzcnt,popcnt,avx512f,avx512bw,avx512vbmi2,pclmul")]] u32 ReadUserLinesWide(
+    TEXT_TRANSFER& tx, void* r, const char* t, u32 available, u32* consumed)
 {
     return ReadUserLines(true, tx, r, t, available, consumed);
 }

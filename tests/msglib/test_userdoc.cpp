@@ -868,8 +868,10 @@ TEST(UserDocumentRead, OnePassReaderAgreesWithTheLineReader)
         "bob=/ip=1.2.3.4/ip=01.002.3.4/ip=256.1.1.1/ip=1.2.3/ip=1.2.3.4.5/ip=1..2.3/ip=1234.1.1.1",
         "bob=/max=-5/max=+7/max=70000/max=abc/fail=99999/zf=ZF12/zf=zfx/zf=q",
         "bob=/nbp=1+x+3/nbp=\"4+5\"/nbp=/nbp=+++/nbp=12345678901234567890123456789012345",
+        "bob=/nbp=1+2+3+4+5+6+7+8+9/nbp=10+11+12/nbp=7+", // past the block's first room
         "cid=//di///do/",
         "cid=di/do",
+        "c/d=/di/db=x",
         "cid=/\"di\"/d\"i/ex=1",
         "a-very-long-name-of-more-than-thirty-two-characters=/di",
         "=/di",
