@@ -119,7 +119,7 @@ inline u32 LeadingSigned16(const char* p, std::size_t n)
     if (n < 7 || n > 15) {
         return false;
     }
-    u8 bytes[4];
+    u32 bytes = 0; // the numbers, the first in the low byte
     const char* q = p;
     for (int k = 0; k < 4; ++k) {
         if (k) {
@@ -149,12 +149,14 @@ inline u32 LeadingSigned16(const char* p, std::size_t n)
         if (v > 255) {
             return false;
         }
-        bytes[k] = static_cast<u8>(v);
+        bytes |= v << (8 * k);
     }
     if (q != p + n) {
         return false;
     }
-    std::memcpy(address, bytes, 4);
+    for (int k = 0; k < 4; ++k) {
+        address[k] = static_cast<u8>(bytes >> (8 * k));
+    }
     return true;
 }
 
@@ -1638,6 +1640,9 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
         return TEXT_LINE_NOT_TAKEN;
     }
     u32 end = line.length;
+    if (end + 2 < available && t[end] == '\r' && t[end + 1] == '\n') {
+        end += 2; // most lines end with CR LF
+    }
     while (end < available && (t[end] == '\r' || t[end] == '\n' || t[end] == 0)) {
         ++end;
     }
