@@ -551,11 +551,9 @@ private:
 };
 
 // A user line as the one-pass reader sees it, for the lines that the general reader would take
-// where they stand and pass on unchanged: bit masks of its bytes, 64 bytes a word, that say
-// where the bytes that end words and the double quotes are, and the positions of the pieces'
-// ends and of the quotes in order. Everything the option reader needs is then found with bit
-// scans and by stepping through the positions. Bits past the line are clear, but for the bit
-// of the line's end in wordEnds.
+// where they stand and pass on unchanged: a bit mask of the bytes that end words, 64 bytes a
+// word, and the positions of the pieces' ends and of the quotes in order. Everything the
+// option reader needs is then found with bit scans and by stepping through the positions.
 struct UserLine {
     static constexpr u32 kWords = 4; // lines of up to 256 bytes; longer ones go the general way
     // Where each piece ends: at a '/' (in quoting mode: outside quotes), the last at the line's
@@ -564,30 +562,11 @@ struct UserLine {
     u8 pieceEnds[64 * kWords + 64];
     u8 quoteAt[64 * kWords + 64]; // the positions of the quotes in order, then 255
     // What ends a word: '/', '=', '"', and the end of the line. (A piece starts outside quotes,
-    // so its word ends at its first '=' or quote, or with the piece.)
+    // so its word ends at its first '=' or quote, or with the piece.) Bits past the line's end
+    // are clear.
     std::uint64_t wordEnds[kWords + 1];
-    std::uint64_t quotes[kWords];     // '"'
-    u32 length = 0;                   // the line without its line end
-    u32 equals = 0;                   // the '=' after the name
-
-    // The first position at or after from of a bit of m; length when none.
-    u32 Next(const std::uint64_t* m, u32 from) const
-    {
-        if (from >= length) {
-            return length;
-        }
-        u32 w = from >> 6;
-        std::uint64_t bits = m[w] >> (from & 63);
-        if (bits) {
-            return from + static_cast<u32>(__builtin_ctzll(bits));
-        }
-        while (++w < kWords) {
-            if (m[w]) {
-                return 64 * w + static_cast<u32>(__builtin_ctzll(m[w]));
-            }
-        }
-        return length;
-    }
+    u32 length = 0; // the line without its line end
+    u32 equals = 0; // the '=' after the name
 };
 
 // The bytes of a line that decide how it is read, as masks: what ClassifyBytes finds.
@@ -706,7 +685,6 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
     std::uint64_t delimiters[UserLine::kWords];
     for (u32 w = 0; w < UserLine::kWords; ++w) {
         std::uint64_t quotes = bytes.quote[w];
-        line.quotes[w] = quotes;
         if (quoting) {
             std::uint64_t inside = InsideQuotes(quotes, carry);
             delimiters[w] = bytes.slash[w] & ~inside;
@@ -731,7 +709,7 @@ inline std::uint64_t InsideQuotes(std::uint64_t q, std::uint64_t& carry)
         line.pieceEnds[k] = static_cast<u8>(line.length);
         k = 0;
         for (u32 w = 0; w < UserLine::kWords; ++w) {
-            for (std::uint64_t d = line.quotes[w]; d; d &= d - 1) {
+            for (std::uint64_t d = bytes.quote[w]; d; d &= d - 1) {
                 line.quoteAt[k++] = static_cast<u8>(64 * w + static_cast<u32>(__builtin_ctzll(d)));
             }
         }
@@ -763,10 +741,9 @@ constexpr BytePositions kBytePositions;
 [[gnu::target("avx512f,avx512bw,avx512vbmi2,pclmul")]] bool ClassifyUserLine64(bool quoting, const char* t,
                                                                                u32 available, UserLine& line)
 {
-    for (u32 w = 0; w < UserLine::kWords; ++w) {
-        line.wordEnds[w] = line.quotes[w] = 0;
+    for (std::uint64_t& word : line.wordEnds) {
+        word = 0;
     }
-    line.wordEnds[UserLine::kWords] = 0;
     std::uint64_t special = 0;
     std::uint64_t outside = 0;
     std::uint64_t carry = 0;
@@ -819,7 +796,6 @@ constexpr BytePositions kBytePositions;
             carry = (inside >> 63) ? ~0ull : 0;
             outside |= KTW_IS(kBlank) & keep & ~inside;
         }
-        line.quotes[w] = qu;
         line.wordEnds[w] = (KTW_IS(kSlash | kEquals | kQuote) & keep) | (end & (0ull - end));
 #undef KTW_IS
         std::uint64_t delimiters = sl & ~inside;
@@ -1201,11 +1177,23 @@ constexpr const u32* kLineFlagSet = kLineTables.set;
 constexpr const u32* kLineFlagCleared = kLineTables.cleared;
 constexpr const u8* kLineAction = kLineTables.action;
 
+// The block a user line is read into. A read keeps one for all its lines: it is allocated
+// with the first user, grows when a line holds more device filters than it has room for, and
+// is freed at the end.
+struct UserBlock {
+    USER_ENTRY* user = nullptr;
+    u16 capacity = 0;
+    UserBlock() = default;
+    UserBlock(const UserBlock&) = delete;
+    UserBlock& operator=(const UserBlock&) = delete;
+    ~UserBlock() { MLFree(user); }
+};
+
 // The value text[from, end) of a piece of a classified user line that holds a quote: in
 // quoting mode the quotes of a value are dropped; what stands between them is the value's
 // own. A value wholly between two quotes is given where it stands, any other is built in
 // buffer (256 bytes). quote: as for ReadLineValue.
-[[gnu::always_inline]] inline OptionValue QuotedLineValue(const char* t, const UserLine& line, u32 from, u32 end,
+[[gnu::always_inline]] inline OptionValue QuotedLineValue(const char* t, u32 from, u32 end,
                                                           const u8*& quote, char* buffer)
 {
     u32 size = end - from;
@@ -1222,7 +1210,10 @@ constexpr const u8* kLineAction = kLineTables.action;
     } else if (*quote < end) {
         u32 k = 0;
         while (from < end) {
-            u32 q = line.Next(line.quotes, from);
+            while (*quote < from) {
+                ++quote;
+            }
+            u32 q = *quote;
             if (q > end) {
                 q = end;
             }
@@ -1277,27 +1268,26 @@ constexpr const u8* kLineAction = kLineTables.action;
 // a value or "/nbp"). quote: a cursor in the line's quote positions, kept from piece to piece
 // (most values hold none), at or before the first quote at or after the pieces read so far.
 // 0 or 0x8035.
-[[gnu::always_inline]] inline u32 ReadLineValue(const TEXT_TRANSFER& tx, const char* t, const UserLine& line,
-                                                int option, u32 from, u32 end, const u8*& quote, USER_ENTRY** block,
-                                                u16* capacity)
+[[gnu::always_inline]] inline u32 ReadLineValue(const TEXT_TRANSFER& tx, const char* t, int option, u32 from, u32 end,
+                                                const u8*& quote, UserBlock& b)
 {
     if (option == OPT_NBP) {
-        if (LineDeviceFilters(t + from, t + end, *block, *capacity)) [[likely]] {
+        if (LineDeviceFilters(t + from, t + end, b.user, b.capacity)) [[likely]] {
             return 0;
         }
-        return AddDeviceFilters(tx, t + from, end - from, block, capacity);
+        return AddDeviceFilters(tx, t + from, end - from, &b.user, &b.capacity);
     }
     u32 size = end - from;
     // The byte at end is a delimiter, the line's end or the NUL behind the text.
-    if (option == OPT_IP && *quote >= end && DottedQuadEnded(t + from, size, (*block)->ipAddress)) [[likely]] {
+    if (option == OPT_IP && *quote >= end && DottedQuadEnded(t + from, size, b.user->ipAddress)) [[likely]] {
         return 0;
     }
     OptionValue value{t + from, size < 255 ? size : 255};
     char buffer[256];
     if (*quote < end) {
-        value = QuotedLineValue(t, line, from, end, quote, buffer);
+        value = QuotedLineValue(t, from, end, quote, buffer);
     }
-    return ApplyValue(option, value, *block);
+    return ApplyValue(option, value, b.user);
 }
 
 // The hash slots of the option words with what the walk over a line needs of each: the
@@ -1328,16 +1318,15 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
 
 // A piece whose word is no whole option word but has a value: the word abbreviates an option,
 // or none (an empty word abbreviates the first). Its flags go into flags (as in LineSlot).
-[[gnu::noinline]] u32 ReadAbbreviatedPiece(const TEXT_TRANSFER& tx, const char* t, const UserLine& line, u32 start,
-                                           u32 n, u32 end, const u8*& quote, u32& flags, USER_ENTRY** block,
-                                           u16* capacity)
+[[gnu::noinline]] u32 ReadAbbreviatedPiece(const TEXT_TRANSFER& tx, const char* t, u32 start, u32 n, u32 end,
+                                           const u8*& quote, u32& flags, UserBlock& b)
 {
     int option = n == 0 ? 0 : MatchOption(t + start, n, true);
     flags |= kLineFlagSet[option + 1] | kLineFlagCleared[option + 1] << 16;
     if (kLineAction[option + 1] < OA_VALUE) {
         return 0;
     }
-    return ReadLineValue(tx, t, line, option, start + n + 1, end, quote, block, capacity);
+    return ReadLineValue(tx, t, option, start + n + 1, end, quote, b);
 }
 
 // Reads the options of a classified user line (after its '=') in one walk from piece end to
@@ -1345,7 +1334,7 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
 // word is up to its first stop; in quoting mode the quotes of a value are dropped. 0 or
 // 0x8035.
 [[gnu::always_inline]] inline u32 ReadLineOptions(const TEXT_TRANSFER& tx, const char* t, const UserLine& line,
-                                                  USER_ENTRY** block, u16* capacity)
+                                                  UserBlock& b)
 {
     const u32 length = line.length;
     const std::uint64_t* wordEnds = line.wordEnds;
@@ -1385,19 +1374,19 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
                 flags |= slot.flags;
                 if (slot.takesValue) {
                     u32 from = start + n + (c == '=' ? 1 : 0);
-                    u32 r = ReadLineValue(tx, t, line, slot.option, from, end, quote, block, capacity);
+                    u32 r = ReadLineValue(tx, t, slot.option, from, end, quote, b);
                     if (r != 0) {
                         return r;
                     }
                 }
             } else if (c == '=') [[unlikely]] {
-                u32 r = ReadAbbreviatedPiece(tx, t, line, start, n, end, quote, flags, block, capacity);
+                u32 r = ReadAbbreviatedPiece(tx, t, start, n, end, quote, flags, b);
                 if (r != 0) {
                     return r;
                 }
             }
         } else if (n == 0 && c == '=') [[unlikely]] {
-            if (u32 r = ReadAbbreviatedPiece(tx, t, line, start, 0, end, quote, flags, block, capacity); r != 0) {
+            if (u32 r = ReadAbbreviatedPiece(tx, t, start, 0, end, quote, flags, b); r != 0) {
                 return r;
             }
         }
@@ -1406,7 +1395,7 @@ static_assert(((USER_FLAG_DIAL_IN | USER_FLAG_DIAL_OUT | USER_FLAG_LAN_TO_LAN | 
         }
         start = end + 1;
     }
-    USER_ENTRY* u = *block;
+    USER_ENTRY* u = b.user;
     u->flags = (u->flags | (flags & 0xFFFFu)) & ~(flags >> 16);
     return 0;
 }
@@ -1537,18 +1526,6 @@ int UserEntryFormat(const TEXT_TRANSFER& tx, const USER_ENTRY* user, char* name,
 
 namespace {
 
-// The block a user line is read into. A read keeps one for all its lines: it is allocated
-// with the first user, grows when a line holds more device filters than it has room for, and
-// is freed at the end.
-struct UserBlock {
-    USER_ENTRY* user = nullptr;
-    u16 capacity = 0;
-    UserBlock() = default;
-    UserBlock(const UserBlock&) = delete;
-    UserBlock& operator=(const UserBlock&) = delete;
-    ~UserBlock() { MLFree(user); }
-};
-
 // Makes the block ready for a user: allocated with the first user; later the indices of an
 // earlier user are cleared (the fixed part is cleared by the parser), so that every user is
 // read into a block as into a fresh one.
@@ -1621,8 +1598,9 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
     if (available == 0) {
         return TEXT_LINE_NOT_TAKEN;
     }
+    // (A tab or LF is special to the classifiers, and a line end or NUL leaves no name.)
     char first = t[0];
-    if (first == ' ' || first == '\t' || first == '\r' || first == '\n' || first == 0 || first == '[') {
+    if (first == ' ' || first == '[') {
         return TEXT_LINE_NOT_TAKEN;
     }
     UserLine line;
@@ -1653,7 +1631,7 @@ u32 DispatchReadKey(TEXT_TRANSFER& tx, void* r, u16 section, const char* key, co
         return result;
     }
     UserEntryBegin(tx, b.user, t, line.equals);
-    result = ReadLineOptions(tx, t, line, &b.user, &b.capacity);
+    result = ReadLineOptions(tx, t, line, b);
     return result == 0 ? DeliverUser(tx, b) : result;
 }
 
