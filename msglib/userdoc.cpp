@@ -1241,9 +1241,17 @@ struct UserBlock {
     u8* indices = reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE;
     u32 count = u->deviceFilterCount;
     while (p < e) {
+        // A field of one digit followed by a '+', the most common, in one step.
+        u32 d = static_cast<u8>(*p) - u32{'0'};
+        if (d <= 9 && p[1] == '+' && p + 1 < e && count < capacity) {
+            u16 index = static_cast<u16>(d);
+            std::memcpy(indices + 2u * count++, &index, 2);
+            p += 2;
+            continue;
+        }
         const char* field = p;
         u32 v = 0;
-        for (u32 d; (d = static_cast<u8>(*p) - u32{'0'}) <= 9; ++p) {
+        for (; (d = static_cast<u8>(*p) - u32{'0'}) <= 9; ++p) {
             v = v * 10u + d;
         }
         if (p - field > 31 || count == capacity) [[unlikely]] {
