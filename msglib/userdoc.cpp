@@ -1234,8 +1234,8 @@ struct UserBlock {
 // The device filters of "/nbp" in a classified user line, text [p, e), where the byte at e (a
 // delimiter, the line's end or the NUL behind the text) is neither a digit nor a '+': a list
 // of digits and '+' whose fields fit the block as it is and hold at most 31 characters each,
-// read as AddDeviceFilters reads it (an empty last field gives nothing). False, the user
-// untouched, for any other list, which is left to AddDeviceFilters.
+// read as AddDeviceFilters reads it (an empty last field gives nothing). False, the user's
+// count of filters untouched, for any other list, which is left to AddDeviceFilters.
 [[gnu::always_inline]] inline bool LineDeviceFilters(const char* p, const char* e, USER_ENTRY* u, u16 capacity)
 {
     u8* indices = reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE;
