@@ -983,9 +983,10 @@ constexpr u8 kOptionAction[USER_OPTION_KEYWORD_COUNT] = {
 static_assert(kOptionAction[OPT_NBP] == OA_LIST, "the one list option");
 
 // The device filters of "/nbp": numbers separated by '+', each a field of its own (raw: the
-// text of the piece after its '='). 0 or 0x8035 (a record that cannot grow).
-[[gnu::always_inline]] inline u32 AddDeviceFilters(const TEXT_TRANSFER& tx, const char* raw, u32 rawLength,
-                                                   USER_ENTRY** block, u16* capacity)
+// text of the piece after its '='). 0 or 0x8035 (a record that cannot grow). Out of line: the
+// one pass reads the usual lists itself (LineDeviceFilters).
+[[gnu::noinline]] u32 AddDeviceFilters(const TEXT_TRANSFER& tx, const char* raw, u32 rawLength, USER_ENTRY** block,
+                                       u16* capacity)
 {
     auto add = [block, capacity](u16 index) -> u32 {
         USER_ENTRY* u = *block;
@@ -1005,41 +1006,7 @@ static_assert(kOptionAction[OPT_NBP] == OA_LIST, "the one list option");
         ++u->deviceFilterCount;
         return 0;
     };
-    // A list of digits and '+' whose numbers fit in the block as it is is read in one pass,
-    // the count kept aside: an empty last field gives nothing. (Fields of more than 31
-    // characters, which the field reader cuts, and lists that need a larger block are read
-    // as any other list below.)
     u16 before = (*block)->deviceFilterCount;
-    {
-        USER_ENTRY* u = *block;
-        u8* indices = reinterpret_cast<u8*>(u) + USER_ENTRY_FIXED_SIZE;
-        u32 count = before;
-        u32 v = 0;
-        u32 field = 0; // where the field started
-        u32 i = 0;
-        for (; i < rawLength; ++i) {
-            u32 d = static_cast<u8>(raw[i]) - u32{'0'};
-            if (d <= 9) {
-                v = v * 10u + d;
-                continue;
-            }
-            if (raw[i] != '+' || i - field > 31 || count == *capacity) {
-                break;
-            }
-            u16 index = static_cast<u16>(v);
-            std::memcpy(indices + 2u * count++, &index, 2);
-            v = 0;
-            field = i + 1;
-        }
-        if (i == rawLength && i - field <= 31 && (i == field || count < *capacity)) {
-            if (i > field) {
-                u16 index = static_cast<u16>(v);
-                std::memcpy(indices + 2u * count++, &index, 2);
-            }
-            u->deviceFilterCount = static_cast<u16>(count);
-            return 0;
-        }
-    }
     // A list of digits and '+' is read in one pass: a field is read for its first 31
     // characters, as the field reader keeps them, and an empty last field gives nothing.
     u32 v = 0;
