@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/mlapi.h"
-#include "msglib/mlmem.h"
-#include "msglib/mltask.h"
-#include "msglib/password.h"
-#include "msglib/sftp.h"
-#include "msglib/textcodec.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/core/mltask.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/net/sftp.h"
+#include "msglib/snmp/password.h"
+#include "msglib/text/textcodec.h"
 #include "platform/ipx/ipx.h"
 #include "platform/win/ticks.h"
 #include "test_cfg_support.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "msglib/cfgdoc.h"
-#include "msglib/listsect.h"
-#include "msglib/mlapi.h"
-#include "msglib/userdoc.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/docs/cfgdoc.h"
+#include "msglib/docs/userdoc.h"
+#include "msglib/text/listsect.h"
 
 namespace transfertest {
 
