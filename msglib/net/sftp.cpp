@@ -123,6 +123,11 @@ u32 SftpOnData(u32 result, SPX_BUFFER* buffer)
     if (!task) {
         return ML_REPLY_WAITING;
     }
+    // The router ended the connection: nothing more will come, so the transfer ends now
+    // rather than at the inactivity limit.
+    if (buffer->header[31] == SPX_DS_TERMINATE) {
+        return ML_ERR_NO_STREAM;
+    }
     u16 length = MLGetBE16(buffer->header + 2);
     if (length < SPX_HEADER_SIZE || length > SPX_HEADER_SIZE + SPX_MAX_DATA) {
         return ML_ERR_OVERRUN;
@@ -175,15 +180,34 @@ u32 SftpSendCommand(ML_TASK* task, const void* text, u16 length)
     return SpxSend(task->spxSlot, text, length, 1, 0, task->cancelCheck) == 0 ? 0u : static_cast<u32>(ML_ERR_SFTP);
 }
 
+namespace {
+
+// True when the unread bytes hold a whole reply: its text up to its NUL.
+bool ReplyComplete(const ML_TASK* task)
+{
+    const STREAM_BUFFER* s = task->stream;
+    return s->unread != 0 && std::memchr(s->data + s->readPosition, 0, s->unread) != nullptr;
+}
+
+// Waits until a whole reply is unread: a reply may arrive split over several messages. The
+// wait ends with the connection's inactivity limit like any other.
+u32 AwaitReply(ML_TASK* task, u16 firstWait, SPX_RECEIVE_CALLBACK receive, u32* replyStatus)
+{
+    u32 r = SftpPump(task, firstWait, receive, replyStatus);
+    while (r == 0 && !ReplyComplete(task)) {
+        r = SftpPump(task, 1, receive, replyStatus);
+    }
+    return r;
+}
+
+} // namespace
+
 u32 SftpExpect(ML_TASK* task, const char* expected, u16 firstWait)
 {
     if (!HasStream(task) || g_bound.task != task) {
         return ML_ERR_SFTP;
     }
-    u32 r = SftpPump(task, firstWait, g_bound.receive, task->replyStatus);
-    while (r == 0 && task->stream->unread == 0) {
-        r = SftpPump(task, 1, g_bound.receive, task->replyStatus);
-    }
+    u32 r = AwaitReply(task, firstWait, g_bound.receive, task->replyStatus);
     if (r != 0) {
         return r;
     }
@@ -265,7 +289,7 @@ u32 SftpSendData(ML_TASK* task, const void* data, u16 length)
 
 u32 SftpReadCount(ML_TASK* task, SPX_RECEIVE_CALLBACK receive, u32* replyStatus)
 {
-    u32 r = SftpPump(task, 0, receive, replyStatus);
+    u32 r = AwaitReply(task, 0, receive, replyStatus);
     if (r != 0) {
         return r;
     }
@@ -427,7 +451,7 @@ u32 SftpUploadChunk(ML_TASK* task, const char* text, u16 length, const char* obj
 u32 SftpSkipToLine(ML_TASK* task, const char* expected, SPX_RECEIVE_CALLBACK receive, u32* replyStatus)
 {
     for (;;) {
-        u32 r = SftpPump(task, 0, receive, replyStatus);
+        u32 r = AwaitReply(task, 0, receive, replyStatus);
         if (r != 0) {
             return r;
         }

@@ -58,6 +58,6 @@ u32 SftpClassifyReply(const char* line);
 // Copies the reply at the stream's read position into the line buffer (it stays unread).
 const char* SftpTakeLine(ML_TASK* task);
 // SPX receive handling of stream tasks: appends the message to its task's stream buffer.
-// 525 unchanged; -1 (0xFFFFFFFF) when no task owns the connection; 0x8027 when the data do
-// not fit the buffer or go beyond the announced size; 0.
+// 525 unchanged; -1 (0xFFFFFFFF) when no task owns the connection; 0x8025 for the router's
+// terminate; 0x8027 when the data do not fit the buffer or go beyond the announced size; 0.
 u32 SftpOnData(u32 result, SPX_BUFFER* buffer);

@@ -360,6 +360,44 @@ TEST_F(DeviceTransfer, ConnectionDroppedMidTransferTimesOut)
     ktw::ipx::SetRelinquishHook(nullptr);
 }
 
+TEST_F(DeviceTransfer, RouterEndingTheConnectionMidTransferEndsItAtOnce)
+{
+    // The clock moves only while nothing arrives; a wait for the inactivity limit would end
+    // in a time-out instead.
+    ktw::ScopedTestClock clock;
+    g_lastUnread = 0;
+    g_lastProgress = std::chrono::steady_clock::now();
+    ktw::ipx::SetRelinquishHook(AdvanceWhenStalled);
+    sim->Fault("R1", R"({"kind": "drop_transfer", "service": "sftp", "count": 1, "after": 600, "how": "terminate"})");
+    CfgRecord record;
+    EXPECT_EQ(Get(ATOM_CONFIG, &record, nullptr, &address, &credentials, 2), static_cast<u32>(ML_ERR_NO_STREAM));
+    ktw::ipx::SetRelinquishHook(nullptr);
+}
+
+TEST_F(DeviceTransfer, RepliesSplitOverMessagesAreReadWhole)
+{
+    // The log-in's three replies, the size of the object ("2345" as "23", "45") and the
+    // replies of a send's commands, each in messages of two bytes.
+    CfgRecord whole;
+    ASSERT_EQ(GetConfig(&whole), 0u);
+    for (const char* pdu : {"login", "retr"}) {
+        sim->Fault("R1", std::string(R"({"kind": "split_reply", "service": "sftp", "size": 2, "pdu": ")") + pdu +
+                             R"("})");
+        CfgRecord record;
+        ASSERT_EQ(GetConfig(&record), 0u) << pdu;
+        EXPECT_EQ(std::string(record.data.systemName), "R1") << pdu;
+        EXPECT_TRUE(record.kept == whole.kept) << pdu;
+        sim->ClearFaults("R1");
+    }
+    sim->Fault("R1", R"({"kind": "split_reply", "service": "sftp", "size": 3})");
+    ScopedItems s;
+    s.items.out[TAG_USER] = {User3("alice", USER_FLAG_DIAL_IN)};
+    s.items.version = 3;
+    USER_LIST_RECORD record;
+    ASSERT_EQ(Set(ATOM_USER_LIST, &record, nullptr, nullptr, &address, &credentials), 0u);
+    EXPECT_NE(Stored("USERS").find("alice="), std::string::npos);
+}
+
 TEST_F(DeviceTransfer, NoRouterToConnectTo)
 {
     ML_ADDRESS nowhere = address;
