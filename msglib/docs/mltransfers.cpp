@@ -39,6 +39,7 @@ enum : u16 {
     ST_USER_KEPT = 12,
     ST_USER_FILE_READ = 13,
     ST_USER_FILE_PARSE = 14,
+    ST_SEND_STAGED = 15,
 };
 
 // What a transfer task keeps in its extra block beyond the task record.
@@ -46,9 +47,12 @@ struct TRANSFER_STATE {
     ML_TASK_STEP step;                 // the step function the task runs
     alignas(SftpUploadSink) unsigned char uploadSink[sizeof(SftpUploadSink)];
     alignas(FileTextSink) unsigned char fileSink[sizeof(FileTextSink)];
+    alignas(StagedTextSink) unsigned char stagedSink[sizeof(StagedTextSink)];
+    StagedTextSink* staged;            // a send to a device: the document until it is whole
     TextSink* sink;
     ML_RECORD_CALLBACK callerCallback; // the request's record callback
-    u8 sawUser;                        // the writer was handed a user or a first flag
+    u8 askedForUser;                   // the writer asked the caller for a user
+    u8 noUserAtFirstAsk;               // and the caller answered end of list at once
     char finalPath[kPathMax];          // local writes: the file to replace
     char tempPath[kPathMax + 8];       // and the temporary file written first
 };
@@ -57,8 +61,8 @@ TRANSFER_STATE* StateOf(ML_TASK* task) { return static_cast<TRANSFER_STATE*>(tas
 
 bool IsUserAtom(u8 atom) { return atom >= ATOM_USER_LIST && atom <= ATOM_USER_FILE_V4; }
 
-// Watches what the user-list writer is handed, so that an empty list can still replace the
-// device's users.
+// Watches the caller's answers to the user-list writer, so that a list the caller really
+// gave as empty can still replace the device's users.
 u32 WatchUserItems(u32 result, void* record)
 {
     TEXT_TRANSFER& tx = TextCurrentTransfer();
@@ -66,10 +70,12 @@ u32 WatchUserItems(u32 result, void* record)
     if (!st || !st->callerCallback) {
         return ML_END_OF_LIST;
     }
-    u32 answer = st->callerCallback(result, record);
     auto* item = static_cast<VARIABLE_CONFIG_ITEM*>(record);
-    if (answer == 0 && item && item->dataTag == TAG_USER && (item->first || item->record)) {
-        st->sawUser = 1;
+    bool ask = result == 0 && item && item->dataTag == TAG_USER && !item->record;
+    u32 answer = st->callerCallback(result, record);
+    if (ask && !st->askedForUser) {
+        st->askedForUser = 1;
+        st->noUserAtFirstAsk = answer == ML_END_OF_LIST ? 1 : 0;
     }
     return answer;
 }
@@ -86,7 +92,7 @@ u32 BeginTransfer(ML_TASK* task, TextSink* sink)
     if (r != 0) {
         return r;
     }
-    if (users && sink && !sink->IsFile()) {
+    if (users && sink && !sink->IsFile() && st->callerCallback) {
         TextCurrentTransfer().itemCallback = WatchUserItems;
     }
     SftpBind(task, users ? UserListReplyStatus : CfgReplyStatus);
@@ -216,6 +222,28 @@ void ReleaseShared(ML_TASK* task)
         TextSinkEnd(tx);
     }
     SftpUnbind(task);
+    TRANSFER_STATE* st = StateOf(task);
+    if (st && st->staged) {
+        st->staged->~StagedTextSink();
+        st->staged = nullptr;
+    }
+}
+
+// The state after the last writing step: a staged document still has to go to the device.
+u16 AfterWriting(ML_TASK* task)
+{
+    return StateOf(task)->staged ? static_cast<u16>(ST_SEND_STAGED) : static_cast<u16>(ML_STATE_FINISHED);
+}
+
+// Sends the staged document to the device as the writers gave it.
+u32 SendStaged(ML_TASK* task)
+{
+    TRANSFER_STATE* st = StateOf(task);
+    u32 r = st->staged ? st->staged->Replay(*UploadSink(task)) : 0;
+    if (r == 0) {
+        task->state = ML_STATE_FINISHED;
+    }
+    return r;
 }
 
 void CloseConnection(ML_TASK* task)
@@ -300,12 +328,12 @@ u32 WriteUserDocument(ML_TASK* task, const USER_LIST_RECORD* baseline)
     auto* current = static_cast<USER_LIST_RECORD*>(task->callerBuffer);
     TRANSFER_STATE* st = StateOf(task);
     u32 r = UserTextWrite(tx, current, baseline);
-    if (r == 0 && !tx.ToFile() && !st->sawUser && tx.sink) {
-        // An empty list replaces the device's users as the first user would have.
+    if (r == 0 && !tx.ToFile() && st->noUserAtFirstAsk && tx.sink) {
+        // A list the caller gave as empty replaces the device's users as the first user would have.
         r = task->variant == TEXT_KIND_USERS_3 ? tx.sink->DeleteObject("Users") : tx.sink->DeleteSection("Users");
     }
     if (r == 0) {
-        task->state = task->variant == TEXT_KIND_USERS_4 ? static_cast<u16>(ST_USER_KEPT) : static_cast<u16>(ML_STATE_FINISHED);
+        task->state = task->variant == TEXT_KIND_USERS_4 ? static_cast<u16>(ST_USER_KEPT) : AfterWriting(task);
     }
     return r;
 }
@@ -315,7 +343,7 @@ u32 WriteKept(ML_TASK* task, const KeptText& kept, u16 objectKind)
 {
     u32 r = CfgWriteKept(TextCurrentTransfer(), kept, objectKind);
     if (r == 0) {
-        task->state = ML_STATE_FINISHED;
+        task->state = AfterWriting(task);
     }
     return r;
 }
@@ -325,10 +353,13 @@ u32 WriteUserKept(ML_TASK* task)
     return WriteKept(task, static_cast<USER_LIST_RECORD*>(task->callerBuffer)->kept, TEXT_OBJECT_USER_LIST);
 }
 
-// First step of a send to a device: the upload sink and the log-in.
+// First step of a send to a device: the log-in. The writers write into the staging sink, so
+// that a record they refuse leaves the device as it was.
 u32 StartUpload(ML_TASK* task, u16 next)
 {
-    u32 r = BeginTransfer(task, UploadSink(task));
+    TRANSFER_STATE* st = StateOf(task);
+    st->staged = new (st->stagedSink) StagedTextSink();
+    u32 r = BeginTransfer(task, st->staged);
     if (r == 0) {
         r = SftpLogin(task, nullptr);
     }
@@ -347,6 +378,8 @@ u32 UserListToDevice(ML_TASK* task)
         return WriteUserDocument(task, static_cast<const USER_LIST_RECORD*>(task->secondCallerBuffer));
     case ST_USER_KEPT:
         return WriteUserKept(task);
+    case ST_SEND_STAGED:
+        return SendStaged(task);
     default:
         return ML_TASK_DONE;
     }
@@ -439,6 +472,8 @@ u32 CfgToDevice(ML_TASK* task)
         return WriteConfig(task, static_cast<const CfgRecord*>(task->secondCallerBuffer));
     case ST_CFG_KEPT:
         return WriteConfigKept(task);
+    case ST_SEND_STAGED:
+        return SendStaged(task);
     default:
         return ML_TASK_DONE;
     }

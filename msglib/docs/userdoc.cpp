@@ -1822,7 +1822,9 @@ u32 UserWriteUsers(TEXT_TRANSFER& tx)
             capacity = static_cast<u16>(capacity + 256);
         }
         if (f != USER_FORMAT_OK) {
+            // The caller is told which user the document cannot hold; its answer is not used.
             result = ML_ERR_INVALID_DATA;
+            tx.itemCallback(result, &item);
             break;
         }
         result = CfgWriteLine(tx, name, options, header, TEXT_OBJECT_USER_LIST);

@@ -77,6 +77,8 @@ void UserReadInOnePass(bool on, bool widestScan = true);
 // Writers. baseline may be null (every list-wide value is written).
 u32 UserWriteVersion(TEXT_TRANSFER& tx);
 u32 UserWriteOptions(TEXT_TRANSFER& tx, const USER_LIST_RECORD* current, const USER_LIST_RECORD* baseline);
+// Users the callback hands out become lines of "[Users]"; a user that the document cannot hold
+// ends the writer with 0x8035 after it is handed back to the callback once with that result.
 u32 UserWriteUsers(TEXT_TRANSFER& tx);
 // The whole document without its retained text (the transfer writes that with CfgWriteKept
 // in kind 4). 0 or the first failure.
