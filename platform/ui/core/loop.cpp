@@ -2,9 +2,13 @@
 #include "platform/ui/core/windowstate.h"
 
 #include "platform/ui/core/dialog.h"
+#include "platform/win/waitsources.h"
 
 #include <algorithm>
 #include <chrono>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace ktw::detail {
 
@@ -16,6 +20,7 @@ int g_modalDepth = 0;
 int g_mainLoops = 0;
 LONG g_idleCount = 0;
 bool g_idleWanted = true;
+int g_nestedDispatch = 0;
 
 bool DueTimer(HWND filter, bool remove, MSG* msg)
 {
@@ -43,30 +48,27 @@ bool DueTimer(HWND filter, bool remove, MSG* msg)
     return false;
 }
 
+int PostEventFd()
+{
+    static int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+
+void WakeWait()
+{
+    std::uint64_t one = 1;
+    if (write(PostEventFd(), &one, sizeof one) < 0) {
+        // the counter is full: the waiter wakes anyway
+    }
+}
+
 bool Wait(bool mayBlock)
 {
     if (g_wait) {
         auto hook = g_wait;
         return hook(mayBlock);
     }
-    std::unique_lock lock(g_queueMutex);
-    if (g_posts != g_postsSeen) {
-        return true; // something came after the last look
-    }
-    auto timeout = std::chrono::milliseconds(1);
-    if (mayBlock) {
-        timeout = std::chrono::milliseconds(50);
-        if (!TestClockActive()) {
-            DWORD now = GetTickCount();
-            for (const auto& t : g_timers) {
-                DWORD passed = now - t.start;
-                DWORD left = passed >= t.elapse ? 0 : t.elapse - passed;
-                timeout = std::min(timeout, std::chrono::milliseconds(left));
-            }
-        }
-    }
-    g_queueCv.wait_for(lock, timeout, [] { return g_posts != g_postsSeen; });
-    return true;
+    return ktw::DefaultWait(mayBlock);
 }
 
 } // namespace ktw::detail
@@ -119,6 +121,58 @@ namespace ktw {
 void SetIdleHandler(IdleHandler handler) { g_idle = std::move(handler); }
 void SetWaitHook(WaitHook hook) { g_wait = std::move(hook); }
 int ModalDepth() { return g_modalDepth; }
+int NestedDispatchCount() { return g_nestedDispatch; }
+bool InMessagePump() { return g_nestedDispatch > 1; }
+
+int NextWaitTimeout(bool mayBlock)
+{
+    DWORD best = 0;
+    bool any = NextTimerDue(best);
+    DWORD due = 0;
+    if (NextWaitSourceDue(due)) {
+        best = any ? std::min(best, due) : due;
+        any = true;
+    }
+    if (!mayBlock) {
+        best = any ? std::min(best, kIdleHeartbeatMs) : kIdleHeartbeatMs;
+        any = true;
+    }
+    return any ? static_cast<int>(std::min<DWORD>(best, 0x7FFFFFFF)) : -1;
+}
+
+bool DefaultWait(bool mayBlock, std::span<pollfd> extra)
+{
+    {
+        std::lock_guard lock(g_queueMutex);
+        if (g_posts != g_postsSeen) {
+            return true; // something came after the last look
+        }
+        g_waiting = true;
+    }
+    int timeout = NextWaitTimeout(mayBlock);
+    if (TestClockActive() && timeout != 0) {
+        // Test time does not pass by itself: look again soon for posts and clock moves.
+        timeout = mayBlock ? 50 : 1;
+    }
+    static std::vector<pollfd> fds;
+    fds.assign(1, pollfd { PostEventFd(), POLLIN, 0 });
+    fds.insert(fds.end(), extra.begin(), extra.end());
+    PollWaitSources(timeout, fds);
+    {
+        std::lock_guard lock(g_queueMutex);
+        g_waiting = false;
+    }
+    if (fds[0].revents & POLLIN) {
+        std::uint64_t n;
+        if (read(PostEventFd(), &n, sizeof n) < 0) {
+            // already drained
+        }
+    }
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+        extra[i].revents = fds[i + 1].revents;
+    }
+    return true;
+}
 int LoopDepth() { return g_modalDepth + g_mainLoops; }
 
 bool RunIdlePass()
@@ -141,8 +195,11 @@ int RunMessageLoop(const std::function<bool(MSG&)>& preTranslate)
     for (;;) {
         while (g_mainLoops == 1 && g_modalDepth == 0 && g_idle && g_idleWanted
                && !PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            // Another pass at once while the last one took input (IPX datagrams); after a
+            // quiet pass the loop sleeps until input, a timer or the heartbeat.
+            std::uint64_t before = WaitSourceActivity();
             RunIdlePass();
-            if (g_idleWanted) {
+            if (g_idleWanted && WaitSourceActivity() == before) {
                 Wait(false);
             }
         }
@@ -162,6 +219,8 @@ int RunMessageLoop(const std::function<bool(MSG&)>& preTranslate)
 bool RunModalLoop(HWND dialog, HWND owner, const std::function<bool()>& done)
 {
     ++g_modalDepth;
+    int outerDispatch = g_nestedDispatch; // a modal loop is not a pump of the handler it runs in
+    g_nestedDispatch = 0;
     bool ok = true;
     bool announced = false;
     MSG msg {};
@@ -187,6 +246,7 @@ bool RunModalLoop(HWND dialog, HWND owner, const std::function<bool()>& done)
         }
     }
     --g_modalDepth;
+    g_nestedDispatch = outerDispatch;
     return ok;
 }
 

@@ -6,7 +6,7 @@
 namespace ktw::detail {
 
 std::mutex g_queueMutex;
-std::condition_variable g_queueCv;
+bool g_waiting = false;
 std::deque<MSG> g_queue;
 bool g_quit = false;
 int g_quitCode = 0;
@@ -52,24 +52,32 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return FALSE;
         }
     }
+    bool wake = false;
     {
         std::lock_guard lock(g_queueMutex);
         g_queue.push_back(MSG { hwnd, msg, wParam, lParam, GetTickCount(), {} });
         ++g_posts;
+        wake = g_waiting;
     }
-    g_queueCv.notify_all();
+    if (wake) {
+        WakeWait();
+    }
     return TRUE;
 }
 
 void PostQuitMessage(int exitCode)
 {
+    bool wake = false;
     {
         std::lock_guard lock(g_queueMutex);
         g_quit = true;
         g_quitCode = exitCode;
         ++g_posts;
+        wake = g_waiting;
     }
-    g_queueCv.notify_all();
+    if (wake) {
+        WakeWait();
+    }
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
@@ -183,6 +191,10 @@ LRESULT DispatchMessage(const MSG* msg)
         g_idleCount = 0;
         g_idleWanted = true;
     }
+    ++g_nestedDispatch;
+    struct Leave {
+        ~Leave() { --g_nestedDispatch; }
+    } leave;
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());

@@ -791,6 +791,7 @@ void ResetWindowSystem()
     g_keysDown.clear();
     g_modalDepth = 0;
     g_mainLoops = 0;
+    g_nestedDispatch = 0;
     g_idleCount = 0;
     g_idleWanted = true;
     g_exitRequest = 0;

@@ -2,7 +2,6 @@
 #pragma once
 #include "platform/ui/core/internal.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -31,7 +30,7 @@ extern int g_defaultPos;
 
 // The queue (queue.cpp)
 extern std::mutex g_queueMutex;
-extern std::condition_variable g_queueCv;
+extern bool g_waiting; // the thread sleeps in the wait: a post from another thread wakes it
 extern std::deque<MSG> g_queue;
 extern bool g_quit;
 extern int g_quitCode;
@@ -55,6 +54,7 @@ extern int g_modalDepth;
 extern int g_mainLoops;
 extern LONG g_idleCount;
 extern bool g_idleWanted;
+extern int g_nestedDispatch; // dispatches running since the innermost loop began
 
 // Focus and activation (focus.cpp)
 extern HWND g_focus;
@@ -74,5 +74,6 @@ bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last);
 bool IsIdleMessage(const MSG& m);
 bool DueTimer(HWND filter, bool remove, MSG* msg);
 bool Wait(bool mayBlock);
+void WakeWait(); // from any thread
 
 } // namespace ktw::detail
