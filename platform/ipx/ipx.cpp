@@ -151,6 +151,7 @@ struct Interface {
     std::deque<ECB*> esrs; // service routines due
     ktw::ipx::RelinquishHook hook = nullptr;
     bool idle = false; // the last wait found nothing to read
+    bool active = false; // the last relinquish handled a datagram, a completion or a timer
     bool haveSettings = false;
     Settings nextSettings;
 };
@@ -1041,6 +1042,8 @@ void ForceCompletion(Op op, BYTE code, unsigned count, DWORD taskId)
 
 void SetRelinquishHook(RelinquishHook hook) { G().hook = hook; }
 
+bool LastRelinquishActive() { return G().active; }
+
 Counts GetCounts(DWORD taskId)
 {
     Counts c;
@@ -1348,13 +1351,14 @@ void IPXRelinquishControl()
         if (poll(fds.empty() ? nullptr : fds.data(), fds.size(), 1) > 0) {
             for (DWORD id : ids) {
                 if (Station* st = FindStation(id)) {
-                    Service(*st, true);
+                    any |= Service(*st, true);
                 }
             }
         } else {
             G().idle = true;
         }
     }
+    G().active = any;
     RunEsrs();
 }
 

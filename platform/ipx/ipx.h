@@ -176,6 +176,10 @@ void ForceCompletion(Op op, BYTE code, unsigned count = 1, DWORD taskId = 0);
 using RelinquishHook = void (*)();
 void SetRelinquishHook(RelinquishHook hook);
 
+// Whether the last IPXRelinquishControl handled anything (a datagram, a completion, a timer):
+// an idle handler asks for another pass at once only then.
+bool LastRelinquishActive();
+
 struct Counts {
     unsigned stations = 0;
     unsigned openSockets = 0;

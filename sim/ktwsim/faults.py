@@ -17,6 +17,8 @@ KINDS = {
     'drop_transfer': ('after',),         # SEND: the connection is cut after `after` bytes (half)
     'bad_size': ('size',),               # RETR: this size is announced (99999999999)
     'oversend': ('extra',),              # SEND: `extra` bytes (16) more than announced
+    # sap: the reply's entry with these fields changed
+    'replace': ('type', 'name', 'network', 'node', 'socket', 'hops'),
 }
 
 SERVICES = ('any', 'snmp', 'native', 'spx', 'sap', 'rip', 'sftp')
