@@ -156,6 +156,7 @@ struct Interface {
     std::uint64_t activity = 0; // datagrams read, ECBs completed and reposted
     int waitSource = 0;         // registration with the program's one wait
     std::vector<DWORD> waitDeadlines; // announced waits, innermost last (tick counts)
+    bool active = false; // the last relinquish handled a datagram, a completion or a timer
     bool haveSettings = false;
     Settings nextSettings;
 };
@@ -1049,6 +1050,8 @@ void ForceCompletion(Op op, BYTE code, unsigned count, DWORD taskId)
 
 void SetRelinquishHook(RelinquishHook hook) { G().hook = hook; }
 
+bool LastRelinquishActive() { return G().active; }
+
 Counts GetCounts(DWORD taskId)
 {
     Counts c;
@@ -1450,13 +1453,14 @@ void IPXRelinquishControl()
         if (ktw::PollWaitSources(timeout) || timeout > 1) {
             for (DWORD id : ids) {
                 if (Station* st = FindStation(id)) {
-                    Service(*st, true);
+                    any |= Service(*st, true);
                 }
             }
         } else {
             G().idle = true;
         }
     }
+    G().active = any;
     RunEsrs();
 }
 

@@ -5,7 +5,7 @@ lines. See sim/README.md for the commands."""
 import json
 import socket as _socket
 
-from . import router, snmp_agent
+from . import router, snmp_agent, traps
 
 SETTABLE = ('hops', 'socket', 'sap_interval', 'communities', 'users', 'login', 'state', 'routes')
 
@@ -86,6 +86,14 @@ class Control:
         with open(rest, encoding='utf-8') as f:
             desc = json.load(f)
         return [router_line(self.sim.add_router(d)) for d in desc.get('routers', desc) or []]
+
+    def cmd_trap(self, rest):
+        r, rest = self._router(rest)
+        return '%d' % traps.send_traps(r, json.loads(rest) if rest else {})
+
+    def cmd_send(self, rest):
+        r, rest = self._router(rest)
+        traps.send_raw(r, rest)
 
     def cmd_list(self, rest):
         return [router_line(r) for r in self.sim.routers.values()]

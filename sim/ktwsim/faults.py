@@ -19,6 +19,8 @@ KINDS = {
     'split_reply': ('size',),            # replies go out in messages of `size` bytes (2)
     'bad_size': ('size',),               # RETR: this size is announced (99999999999)
     'oversend': ('extra',),              # SEND: `extra` bytes (16) more than announced
+    # sap: the reply's entry with these fields changed
+    'replace': ('type', 'name', 'network', 'node', 'socket', 'hops'),
 }
 
 SERVICES = ('any', 'snmp', 'native', 'spx', 'sap', 'rip', 'sftp')
