@@ -3,7 +3,7 @@ import socket as _socket
 import struct
 import time
 
-from . import constants, faults, fileservice, ipx, native, rip, sap, snmp_agent, spx, station
+from . import constants, faults, fileservice, ipx, native, rip, sap, snmp_agent, spx, station, tables
 
 # SAP server type -> (generation, model, medium, default advertised socket)
 TYPES = {
@@ -90,6 +90,7 @@ class Router:
         self.tree = snmp_agent.MibTree()
         self._system = dict(desc.get('system', {}))
         self._standard_objects()
+        tables.install(self, desc.get('tables'))
         for o in desc.get('objects', []):
             self.tree.define(o['oid'], o.get('kind', 'octets'), o.get('value'),
                              bool(o.get('writable', False)))
