@@ -5,9 +5,10 @@ lines. See sim/README.md for the commands."""
 import json
 import socket as _socket
 
-from . import router, snmp_agent, traps
+from . import router, snmp_agent, tables, traps
 
-SETTABLE = ('hops', 'socket', 'sap_interval', 'communities', 'users', 'login', 'state', 'routes')
+SETTABLE = ('hops', 'socket', 'sap_interval', 'communities', 'users', 'login', 'state', 'routes',
+            'tables')
 
 
 def parse_value(kind, text):
@@ -130,6 +131,8 @@ class Control:
                 r.login = value
             elif key == 'state':
                 r.state.update(value)
+            elif key == 'tables':
+                tables.apply(r, value)
             elif key == 'routes':
                 from . import ipx
                 r.routes = [(ipx.parse_net(x['network']), router._int(x.get('hops', 1)),

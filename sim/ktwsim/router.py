@@ -3,7 +3,8 @@ import socket as _socket
 import struct
 import time
 
-from . import constants, faults, fileservice, ipx, native, rip, sap, snmp_agent, spx, station, traps
+from . import (constants, faults, fileservice, ipx, native, rip, sap, snmp_agent, spx, station,
+               tables, traps)
 
 # SAP server type -> (generation, model, medium, default advertised socket)
 TYPES = {
@@ -91,6 +92,7 @@ class Router:
         self._system = dict(desc.get('system', {}))
         self._standard_objects()
         traps.install(self, desc)
+        tables.install(self, desc.get('tables'))
         for o in desc.get('objects', []):
             self.tree.define(o['oid'], o.get('kind', 'octets'), o.get('value'),
                              bool(o.get('writable', False)))
