@@ -9,7 +9,7 @@
 #include "platform/ipx/ipx.h"
 #include "platform/ui/core/user.h"
 
-#include "msglib/snmp.h"
+#include "msglib/snmp/snmp.h"
 
 // ---- ids -------------------------------------------------------------------------------------
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "msglib/mlconstants.h"
+#include "msglib/snmp/mlconstants.h"
 
 namespace {
 
