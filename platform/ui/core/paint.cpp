@@ -53,6 +53,11 @@ BOOL UpdateWindow(HWND hwnd)
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 {
+    // Filled on every path, so that the EndPaint that follows never releases what the
+    // caller's structure held before.
+    if (ps) {
+        *ps = PAINTSTRUCT{};
+    }
     Window* w = Get(hwnd);
     if (!w || !ps) {
         return nullptr;
