@@ -1,6 +1,7 @@
 #include "platform/ui/core/gdi.h"
 
 #include "platform/ui/core/internal.h"
+#include "platform/ui/core/printing.h"
 #include "platform/ui/core/resources.h"
 #include "platform/win/cp1252.h"
 
@@ -151,7 +152,11 @@ int ReleaseDC(HWND, HDC dc) { return g_dcs.erase(reinterpret_cast<std::uintptr_t
 
 HDC CreateCompatibleDC(HDC) { return NewDc(nullptr); }
 
-BOOL DeleteDC(HDC dc) { return g_dcs.erase(reinterpret_cast<std::uintptr_t>(dc)) ? TRUE : FALSE; }
+BOOL DeleteDC(HDC dc)
+{
+    ktw::detail::ForgetPrinterDc(dc);
+    return g_dcs.erase(reinterpret_cast<std::uintptr_t>(dc)) ? TRUE : FALSE;
+}
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
 {
@@ -167,8 +172,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
     return GetStockObject(BLACK_PEN); // pens and brushes are not kept
 }
 
-int GetDeviceCaps(HDC, int index)
+int GetDeviceCaps(HDC dc, int index)
 {
+    if (int v = 0; ktw::detail::PrinterCaps(dc, index, v)) {
+        return v;
+    }
     switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
