@@ -100,8 +100,8 @@ protected:
     HWND Start()
     {
         HWND w = StartLogger(ktw::ProgramInstance(), SW_SHOWNORMAL);
-        driver.SetPreTranslate([](MSG& m) {
-            static HACCEL accel = LoadAccelerators(ktw::ProgramInstance(), "LoggerAccel");
+        HACCEL accel = LoadAccelerators(ktw::ProgramInstance(), "LoggerAccel");
+        driver.SetPreTranslate([accel](MSG& m) {
             return g_logger.mainWindow && TranslateAccelerator(g_logger.mainWindow, accel, &m) != 0;
         });
         return w;
