@@ -375,15 +375,15 @@ void FindIniPath(char* out, std::size_t size)
 
 bool LoadLoggerResources()
 {
-    static bool loaded = false;
-    if (!loaded) {
-        std::string error;
-        loaded = ktw::LoadResourceText(nullptr, LoggerResourceText(), &error);
-        if (!loaded) {
-            std::fprintf(stderr, "K490AL: resources: %s\n", error.c_str());
-        }
+    if (ktw::FindDialog(nullptr, "LOGPREF")) {
+        return true; // loaded before (a reset of the window system takes them away)
     }
-    return loaded;
+    std::string error;
+    if (!ktw::LoadResourceText(nullptr, LoggerResourceText(), &error)) {
+        std::fprintf(stderr, "K490AL: resources: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 HWND StartLogger(HINSTANCE instance, int show)
