@@ -113,11 +113,15 @@ int SetAbortProc(HDC dc, ABORTPROC proc)
     return 1;
 }
 
-BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
+bool ktw::detail::PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count, BOOL& result)
 {
+    if (!P(dc)) {
+        return false;
+    }
+    result = FALSE;
     auto* page = Page(dc);
     if (!page || !text || count < 0) {
-        return FALSE;
+        return true;
     }
     ktw::PrintItem item;
     item.x = x;
@@ -125,7 +129,8 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
     item.text.assign(text, static_cast<std::size_t>(count));
     item.font = ktw::FontOf(ktw::DcFont(dc));
     page->push_back(std::move(item));
-    return TRUE;
+    result = TRUE;
+    return true;
 }
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old)
