@@ -1,4 +1,5 @@
 #include "platform/ui/core/internal.h"
+#include "platform/ui/core/otherprograms.h"
 
 #include "platform/ui/core/dialog.h"
 #include "platform/ui/core/gdi.h"
@@ -443,6 +444,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR cls, LPCSTR title, DWORD style, int x,
         g_topLevel.insert(g_topLevel.begin(), hwnd);
     }
     Notify(hwnd, ktw::Change::Created);
+    if (!w->parent && !c->builtIn) {
+        ktw::detail::PublishWindow(hwnd, c->name); // other programs' FindWindow sees it
+    }
     CREATESTRUCT cs {};
     cs.lpCreateParams = param;
     cs.hInstance = inst;
@@ -481,6 +485,9 @@ BOOL DestroyWindow(HWND hwnd)
         return TRUE;
     }
     hold->destroying = true;
+    if (!hold->parent) {
+        ktw::detail::UnpublishWindow(hwnd);
+    }
     // Owned windows go first.
     std::vector<HWND> owned;
     for (HWND t : g_topLevel) {
@@ -661,7 +668,8 @@ HWND FindWindow(LPCSTR cls, LPCSTR title)
         }
         return t;
     }
-    return nullptr;
+    // A window of another of the user's programs (by class only).
+    return cls && !IS_INTRESOURCE(cls) ? ktw::detail::FindOtherProgramWindow(cls) : nullptr;
 }
 
 HWND GetDesktopWindow() { return kDesktop; }
@@ -677,6 +685,9 @@ HWND GetLastActivePopup(HWND hwnd)
 
 BOOL BringWindowToTop(HWND hwnd)
 {
+    if (ktw::detail::IsOtherProgramWindow(hwnd)) {
+        return ktw::detail::BringOtherProgramWindowToTop(hwnd) ? TRUE : FALSE;
+    }
     HWND top = TopLevelOf(hwnd);
     if (!top) {
         return FALSE;
@@ -1195,7 +1206,13 @@ HWND SetActiveWindow(HWND hwnd)
 }
 
 HWND GetActiveWindow() { return g_active; }
-BOOL SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd) != hwnd || g_active == TopLevelOf(hwnd); }
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    if (ktw::detail::IsOtherProgramWindow(hwnd)) {
+        return ktw::detail::BringOtherProgramWindowToTop(hwnd) ? TRUE : FALSE;
+    }
+    return SetActiveWindow(hwnd) != hwnd || g_active == TopLevelOf(hwnd);
+}
 HWND GetForegroundWindow() { return g_active; }
 
 HWND SetCapture(HWND hwnd)
@@ -1475,6 +1492,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     switch (msg) {
+    case ktw::detail::kBringToTopMessage: // another copy of the program asked for us
+        if (IsIconic(hwnd)) {
+            ShowWindow(hwnd, SW_RESTORE);
+        }
+        BringWindowToTop(GetLastActivePopup(hwnd));
+        return 0;
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
@@ -1669,6 +1692,7 @@ bool RunModalLoop(HWND dialog, HWND owner, const std::function<bool()>& done)
 
 void ResetWindowSystem()
 {
+    ktw::detail::UnpublishAll();
     g_wait = nullptr;
     g_idle = nullptr;
     g_globalListener = nullptr;
