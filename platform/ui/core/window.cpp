@@ -2,6 +2,7 @@
 #include "platform/ui/core/otherprograms.h"
 
 #include "platform/ui/core/dialog.h"
+#include "platform/ui/core/draw.h"
 #include "platform/ui/core/gdi.h"
 #include "platform/ui/core/menu.h"
 #include "platform/ui/core/resources.h"
@@ -1282,6 +1283,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
         return nullptr;
     }
     ps->hdc = GetDC(hwnd);
+    ktw::detail::BeginPaintRecord(hwnd, ps->hdc);
     ps->fErase = w->erase;
     GetClientRect(hwnd, &ps->rcPaint);
     if (w->erase) {
@@ -1297,6 +1299,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
     if (ps && ps->hdc) {
+        ktw::detail::EndPaintRecord(hwnd, ps->hdc);
         ReleaseDC(hwnd, ps->hdc);
     }
     return TRUE;
