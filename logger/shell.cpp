@@ -195,8 +195,13 @@ void Relinquish() { IPXRelinquishControl(); }
 
 BOOL LoggerIdle(LONG)
 {
+    // Another pass at once only while the IPX layer sees activity.
+    static std::uint64_t seen = 0;
     Relinquish();
-    return ktw::ipx::LastRelinquishActive() ? TRUE : FALSE;
+    const std::uint64_t now = ktw::ipx::ActivityCount();
+    const bool moved = now != seen;
+    seen = now;
+    return moved ? TRUE : FALSE;
 }
 
 BOOL CreateLogLists(HWND window)
