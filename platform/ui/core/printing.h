@@ -72,8 +72,8 @@ HDC CreatePrinterDc(const std::string& printer, const std::string& output);
 namespace ktw::detail {
 bool PrinterCaps(HDC dc, int index, int& value); // for GetDeviceCaps
 void ForgetPrinterDc(HDC dc);                     // DeleteDC
-// TextOut on a printer context adds to the page; false when dc is no printer context.
-bool PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count, BOOL& result);
+// TextOut on a printer's device context (TextOut of draw.cpp hands it on).
+BOOL PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count);
 std::string ChosenPrinter();                      // chosen in the dialog, else the default
 std::string ChosenOutput();                       // the file chosen with it, if any
 void ChoosePrinter(const std::string& name, const std::string& output);
