@@ -173,6 +173,19 @@ TEST_F(CopyTest, CancelTwiceDuringACopyAsksOnceAndCancelInTheDiskPromptAborts)
     EXPECT_FALSE(fs::exists(tmp.File("system/spread20.vbx")));
 }
 
+TEST_F(CopyTest, ACancelClickedDuringTheLastFileIsNoFailure)
+{
+    ktw::SetPaintListener([&](HWND h, const std::vector<ktw::DrawCall>& calls) {
+        if (calls.size() == 3 && calls[1].text == " 100% ") {
+            PostMessage(GetParent(h), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+    });
+    AnswerDisk2();
+    EXPECT_EQ(Run(), 1);
+    EXPECT_FALSE(g_setup.failed);
+    EXPECT_TRUE(driver.Transcript().empty()) << Transcript();
+}
+
 TEST_F(CopyTest, ASourcePathThatCannotBeFormedActsAsCancel)
 {
     // From a deep current folder a typed relative path is longer than a full path may be.
