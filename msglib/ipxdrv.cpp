@@ -527,6 +527,7 @@ u32 IpxExchange(const ML_ADDRESS* destination, const void* request, u16 requestL
             IPXRelinquishControl();
         }
         start = GetTickCount();
+        ktw::ipx::WaitDeadline wait(start + limit); // idle relinquishes sleep until the reply
         for (;;) {
             IPXRelinquishControl();
             if (EcbOk(rb->ecb) && TakeReply(rb)) {

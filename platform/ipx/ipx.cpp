@@ -1,6 +1,8 @@
 // IPX and SPX over UDP: stations, sockets, ECB completion, SPX connections, capture, faults.
 #include "platform/ipx/ipx.h"
 
+#include "platform/win/waitsources.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -151,6 +153,9 @@ struct Interface {
     std::deque<ECB*> esrs; // service routines due
     ktw::ipx::RelinquishHook hook = nullptr;
     bool idle = false; // the last wait found nothing to read
+    std::uint64_t activity = 0; // datagrams read, ECBs completed and reposted
+    int waitSource = 0;         // registration with the program's one wait
+    std::vector<DWORD> waitDeadlines; // announced waits, innermost last (tick counts)
     bool haveSettings = false;
     Settings nextSettings;
 };
@@ -185,6 +190,7 @@ bool TakeForced(Op op, DWORD taskId, BYTE* code)
 // Marks the ECB complete; its service routine runs at the end of this relinquish.
 void Complete(ECB* ecb, BYTE code)
 {
+    ++G().activity;
     ecb->completionCode = code;
     ecb->inUseFlag = 0;
     if (ecb->ESRAddress) {
@@ -196,6 +202,7 @@ void Complete(ECB* ecb, BYTE code)
 // may free the ECB at once, so its service routine is not called.
 void CompleteQuiet(ECB* ecb, BYTE code)
 {
+    ++G().activity;
     ecb->completionCode = code;
     ecb->inUseFlag = 0;
     auto& q = G().esrs;
@@ -796,6 +803,7 @@ bool ReadSocket(Station& st, int fd)
             break;
         }
         any = true;
+        ++G().activity;
         Arrived(st, buf, static_cast<std::size_t>(n), from);
         if (!FindStation(st.taskId)) {
             break; // a service routine cannot run here, but stay safe
@@ -1059,6 +1067,89 @@ unsigned DroppedCount(DWORD taskId)
 
 } // namespace ktw::ipx
 
+// ---- the one wait ----------------------------------------------------------------------------
+
+namespace {
+
+void StationFds(std::vector<pollfd>& fds)
+{
+    for (auto& [id, st] : G().stations) {
+        fds.push_back({st->unicastFd, POLLIN, 0});
+        if (st->segmentFd >= 0) {
+            fds.push_back({st->segmentFd, POLLIN, 0});
+        }
+    }
+}
+
+void Earliest(bool& any, DWORD& best, DWORD now, DWORD at)
+{
+    std::int32_t left = static_cast<std::int32_t>(at - now);
+    DWORD ms = left > 0 ? static_cast<DWORD>(left) : 0;
+    best = any ? std::min(best, ms) : ms;
+    any = true;
+}
+
+// The next moment IPXRelinquishControl has work without input: a deferred completion or
+// service routine, a delayed datagram, an SPX retransmission, probe or watchdog.
+bool NextDue(DWORD& ms)
+{
+    const DWORD now = GetTickCount();
+    bool any = false;
+    DWORD best = 0;
+    if (!G().esrs.empty()) {
+        Earliest(any, best, now, now);
+    }
+    for (auto& [id, st] : G().stations) {
+        if (!st->deferred.empty()) {
+            Earliest(any, best, now, now);
+        }
+        for (const Delayed& d : st->delayed) {
+            Earliest(any, best, now, d.due);
+        }
+    }
+    for (auto& c : G().connections) {
+        if (c->connecting) {
+            Earliest(any, best, now, c->connectSent + c->connectRto);
+            continue;
+        }
+        if (c->watchdog) {
+            Earliest(any, best, now, c->lastHeard + kWatchdogAbortMs);
+            Earliest(any, best, now, std::max<DWORD>(c->lastHeard + kWatchdogProbeMs, c->lastProbe + kWatchdogProbeMs));
+        }
+        if (!c->queue.empty()) {
+            const Outgoing& o = c->queue.front();
+            Earliest(any, best, now, o.sent ? o.lastSent + o.rto : c->lastProbe + kRetransmitMaxMs);
+        }
+    }
+    ms = best;
+    return any;
+}
+
+void RegisterWait()
+{
+    if (G().waitSource) {
+        return;
+    }
+    ktw::WaitSource source;
+    source.fds = StationFds;
+    source.activity = [] { return G().activity; };
+    source.nextDue = NextDue;
+    G().waitSource = ktw::AddWaitSource(std::move(source));
+}
+
+} // namespace
+
+namespace ktw::ipx {
+
+std::uint64_t ActivityCount() { return G().activity; }
+
+bool NextTimerDue(DWORD& ms) { return NextDue(ms); }
+
+WaitDeadline::WaitDeadline(DWORD deadlineTick) { G().waitDeadlines.push_back(deadlineTick); }
+WaitDeadline::~WaitDeadline() { G().waitDeadlines.pop_back(); }
+
+} // namespace ktw::ipx
+
 // ---- the interface ---------------------------------------------------------------------------
 
 int SPXInitialize(DWORD* taskId, WORD, WORD, BYTE* majorRevision, BYTE* minorRevision, WORD* maxConnections,
@@ -1120,6 +1211,7 @@ int SPXInitialize(DWORD* taskId, WORD, WORD, BYTE* majorRevision, BYTE* minorRev
     st->taskId = G().nextTask++;
     *taskId = st->taskId;
     G().stations[st->taskId] = std::move(st);
+    RegisterWait();
     return SPX_INSTALLED;
 }
 
@@ -1146,6 +1238,10 @@ int IPXSPXDeinit(DWORD taskId)
         std::fclose(st->capture);
     }
     G().stations.erase(taskId);
+    if (G().stations.empty() && G().waitSource) {
+        ktw::RemoveWaitSource(G().waitSource);
+        G().waitSource = 0;
+    }
     return 0;
 }
 
@@ -1273,6 +1369,7 @@ int IPXListenForPacket(DWORD taskId, ECB* ecb)
     ecb->inUseFlag = IPX_INUSE_LISTENING;
     ecb->completionCode = 0;
     it->second.ipxListen.push_back(ecb);
+    ++G().activity;
     return 0;
 }
 
@@ -1319,15 +1416,20 @@ void IPXRelinquishControl()
     }
     G().idle = false;
     if (!any && waiting) {
-        static std::vector<pollfd> fds;
-        fds.clear();
-        for (auto& [id, st] : G().stations) {
-            fds.push_back({st->unicastFd, POLLIN, 0});
-            if (st->segmentFd >= 0) {
-                fds.push_back({st->segmentFd, POLLIN, 0});
+        // Inside a wait msglib announced, sleep until input, the next SPX timer or that
+        // wait's deadline; elsewhere look for a millisecond, as the caller polls again.
+        int timeout = 1;
+        if (!G().waitDeadlines.empty()) {
+            bool due = false;
+            DWORD ms = 0;
+            Earliest(due, ms, GetTickCount(), G().waitDeadlines.back());
+            DWORD timer = 0;
+            if (NextDue(timer)) {
+                ms = std::min(ms, timer);
             }
+            timeout = static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF));
         }
-        if (poll(fds.empty() ? nullptr : fds.data(), fds.size(), 1) > 0) {
+        if (ktw::PollWaitSources(timeout) || timeout > 1) {
             for (DWORD id : ids) {
                 if (Station* st = FindStation(id)) {
                     Service(*st, true);
@@ -1432,6 +1534,7 @@ void SPXListenForSequencedPacket(DWORD taskId, ECB* ecb)
     ecb->inUseFlag = IPX_INUSE_SPX;
     ecb->completionCode = 0;
     it->second.spxListen.push_back(ecb);
+    ++G().activity;
     WindowReopened(*st, ecb->socketNumber);
 }
 

@@ -2,6 +2,8 @@
 // each paint kept per window.
 #include "platform/ui/core/draw.h"
 
+#include "platform/ui/core/printing.h"
+
 #include <cstdio>
 #include <map>
 
@@ -228,6 +230,9 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR tex
 
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
 {
+    if (ktw::IsPrinterDc(dc)) {
+        return ktw::detail::PrinterTextOut(dc, x, y, text, count);
+    }
     return ExtTextOut(dc, x, y, 0, nullptr, text, count < 0 ? 0 : static_cast<UINT>(count), nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/core/draw.h"
 #include "platform/ui/core/internal.h"
+#include "platform/ui/core/printing.h"
 #include "platform/ui/core/resources.h"
 #include "platform/win/cp1252.h"
 
@@ -160,6 +161,7 @@ HDC CreateCompatibleDC(HDC) { return NewDc(nullptr); }
 BOOL DeleteDC(HDC dc)
 {
     ktw::detail::ReleaseDrawState(dc);
+    ktw::detail::ForgetPrinterDc(dc);
     return g_dcs.erase(reinterpret_cast<std::uintptr_t>(dc)) ? TRUE : FALSE;
 }
 
@@ -177,8 +179,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
     return ktw::detail::SelectDrawObject(dc, obj); // pens and brushes
 }
 
-int GetDeviceCaps(HDC, int index)
+int GetDeviceCaps(HDC dc, int index)
 {
+    if (int v = 0; ktw::detail::PrinterCaps(dc, index, v)) {
+        return v;
+    }
     switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
