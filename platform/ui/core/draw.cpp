@@ -3,6 +3,8 @@
 #include "platform/ui/core/draw.h"
 #include "platform/ui/core/printing.h"
 
+#include "platform/ui/core/printing.h"
+
 #include <cstdio>
 #include <map>
 
