@@ -14,9 +14,13 @@ KINDS = {
     'restart': (),                       # router restarts, the request is not answered
     # file service (service sftp; pdu login, retr, send)
     'refuse_login': (),                  # the log-in is answered "-Not logged in"
-    'drop_transfer': ('after',),         # SEND: the connection is cut after `after` bytes (half)
+    'drop_transfer': ('after', 'how'),   # SEND: the connection is cut after `after` bytes (half);
+                                         # how 'abort' (silent) or 'terminate' (an SPX terminate)
+    'split_reply': ('size',),            # replies go out in messages of `size` bytes (2)
     'bad_size': ('size',),               # RETR: this size is announced (99999999999)
     'oversend': ('extra',),              # SEND: `extra` bytes (16) more than announced
+    # sap: the reply's entry with these fields changed
+    'replace': ('type', 'name', 'network', 'node', 'socket', 'hops'),
 }
 
 SERVICES = ('any', 'snmp', 'native', 'spx', 'sap', 'rip', 'sftp')

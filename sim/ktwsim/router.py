@@ -3,7 +3,8 @@ import socket as _socket
 import struct
 import time
 
-from . import constants, faults, fileservice, ipx, native, rip, sap, snmp_agent, spx, station
+from . import (constants, faults, fileservice, ipx, native, rip, sap, snmp_agent, spx, station,
+               tables, traps)
 
 # SAP server type -> (generation, model, medium, default advertised socket)
 TYPES = {
@@ -90,6 +91,8 @@ class Router:
         self.tree = snmp_agent.MibTree()
         self._system = dict(desc.get('system', {}))
         self._standard_objects()
+        traps.install(self, desc)
+        tables.install(self, desc.get('tables'))
         for o in desc.get('objects', []):
             self.tree.define(o['oid'], o.get('kind', 'octets'), o.get('value'),
                              bool(o.get('writable', False)))
@@ -173,9 +176,8 @@ class Router:
             self.record[-1].setdefault('notes', []).append(text)
 
     # --- SAP and RIP ----------------------------------------------------
-    def sap_entry(self):
-        return sap.entry(self.server_type, self.name, self.station.network, self.station.node,
-                         self.advertised_socket, self.hops)
+    def sap_entry(self, overrides=None):
+        return traps.sap_entry(self, overrides)
 
     def _schedule_sap(self):
         if self._sap_timer:
@@ -202,7 +204,9 @@ class Router:
         if wanted not in (sap.ALL_TYPES, self.server_type):
             return
         applied = self.plan.take('sap', 'nearest' if op == sap.NEAREST_QUERY else 'general')
-        reply = sap.response([self.sap_entry()], nearest=(op == sap.NEAREST_QUERY))
+        replace = applied.first('replace')
+        reply = sap.response([self.sap_entry(replace.params if replace else None)],
+                             nearest=(op == sap.NEAREST_QUERY))
         self._reply(pkt, ipx.SOCKET_SAP, reply, applied)
 
     def _on_rip(self, pkt):
