@@ -57,13 +57,11 @@ END_MESSAGE_MAP()
 namespace {
 LPCSTR MDIClientClass()
 {
-    static bool done = false;
-    if (!done) {
-        WNDCLASS wc {};
+    WNDCLASS wc {};
+    if (!GetClassInfo(nullptr, "AfxMDIClient", &wc)) {
         wc.lpfnWndProc = DefWindowProc;
         wc.lpszClassName = "AfxMDIClient";
         RegisterClass(&wc);
-        done = true;
     }
     return "AfxMDIClient";
 }

@@ -70,13 +70,12 @@ void ReportException(LPCSTR text)
 
 LPCSTR AfxWndClassName()
 {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASS wc {};
+    WNDCLASS wc {};
+    if (!GetClassInfo(nullptr, "AfxWnd", &wc)) { // again after a reset of the window system
         wc.lpfnWndProc = AfxWndProc;
         wc.lpszClassName = "AfxWnd";
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        registered = RegisterClass(&wc) != 0 || GetClassInfo(nullptr, "AfxWnd", &wc);
+        RegisterClass(&wc);
     }
     return "AfxWnd";
 }
