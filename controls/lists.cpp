@@ -1,6 +1,8 @@
 // The typed lists: appending, sorted and indexed insertion, filling controls, cloning.
 #include "controls/lists.h"
 
+#include "platform/ui/framework/framework.h"
+
 #include <algorithm>
 
 // The framework's CObArray has no class record of its own: CList joins the tree at CObject.
@@ -71,6 +73,51 @@ BOOL CList::IsEqual(const CList* other) const
 BOOL CList::IsNotEqual(const CList* other) const
 {
     return !IsEqual(other);
+}
+
+namespace {
+
+// One fill for combo and list boxes: they differ only in their message numbers.
+struct FillMessages {
+    UINT add;
+    UINT findExact;
+};
+
+void FillControl(const CList& list, CWnd* control, const FillMessages& m, DWORD context, BOOL allowDuplicates)
+{
+    if (!control || !control->m_hWnd) {
+        return;
+    }
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CObject* object = list.GetAt(i);
+        if (!object) {
+            break;
+        }
+        if (!object->IsKindOf(RUNTIME_CLASS(CListEntry))) {
+            continue;
+        }
+        // No entry kind draws its own row, so no device context is handed over.
+        CString text = static_cast<CListEntry*>(object)->GetListText(nullptr, context);
+        if (text.IsEmpty()) {
+            continue;
+        }
+        LPARAM lText = reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text));
+        if (allowDuplicates || control->SendMessage(m.findExact, static_cast<WPARAM>(-1), lText) < 0) {
+            control->SendMessage(m.add, 0, lText);
+        }
+    }
+}
+
+} // namespace
+
+void CList::FillComboBox(CComboBox* combo, DWORD context, BOOL allowDuplicates) const
+{
+    FillControl(*this, combo, { CB_ADDSTRING, CB_FINDSTRINGEXACT }, context, allowDuplicates);
+}
+
+void CList::FillListBox(CListBox* list, DWORD context, BOOL allowDuplicates) const
+{
+    FillControl(*this, list, { LB_ADDSTRING, LB_FINDSTRINGEXACT }, context, allowDuplicates);
 }
 
 int CSortedList::AddEntry(CListEntry* entry)

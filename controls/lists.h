@@ -4,6 +4,9 @@
 #include "controls/listentry.h"
 #include "platform/ui/framework/collections.h"
 
+class CComboBox;
+class CListBox;
+
 // AddEntry's answer for a NULL entry or one of the wrong kind; kept apart from -1, which
 // a sorted list answers for an entry it already holds (at position 0 for the indexed list).
 constexpr int LIST_BAD_ENTRY = -32768;
@@ -16,6 +19,10 @@ public:
 
     // The position of the new entry; LIST_BAD_ENTRY for NULL.
     virtual int AddEntry(CListEntry* entry);
+    // Adds each entry's list text in order (stopping at a NULL slot, skipping empty
+    // texts and, without allowDuplicates, texts the control already holds).
+    virtual void FillComboBox(CComboBox* combo, DWORD context, BOOL allowDuplicates) const;
+    virtual void FillListBox(CListBox* list, DWORD context, BOOL allowDuplicates) const;
     virtual BOOL IsEqual(const CList* other) const;
     virtual BOOL IsNotEqual(const CList* other) const;
 
