@@ -210,19 +210,48 @@ u32 MLConvert(const SNMP_VARBIND* vb, const MLField& f, u8* record)
         std::memcpy(at, &mode, 4);
         return 0;
     }
+    case MLC_SET_INTEGER:
+    case MLC_SET_TICKS:
+    case MLC_SET_STRING:
+    case MLC_SET_CONST: return 0; // a set's reply: only its error-status counts
     default: return ML_ERR_SNMP;
     }
 }
 
 u32 MLConvertNative(const u8* reply, u16 length, const MLField& f, u8* record)
 {
-    if (f.conv != MLC_BAP_STATUS && f.offset + f.width > length) {
+    u16 reads = f.conv == MLC_NATIVE_HARDWARE ? 12 : f.conv == MLC_NATIVE_NAME ? 1 : f.width;
+    if (f.conv != MLC_BAP_STATUS && f.offset + reads > length) {
         return ML_ERR_SNMP;
     }
     const u8* from = reply + f.offset;
     u8* at = record + f.arg;
     switch (f.conv) {
     case MLC_RAW: std::memcpy(at, from, f.width); return 0;
+    case MLC_NATIVE_STATUS_VERSION: {
+        const u8 v[4] = {from[0], from[1], static_cast<u8>(MLStageTableLetter(from[2])), from[3]};
+        std::memcpy(at, v, 4);
+        return 0;
+    }
+    case MLC_NATIVE_HARDWARE: {
+        u8 major = from[0] & 0x0F;
+        const u8 v[4] = {major, static_cast<u8>(major * 10), 0, from[11]};
+        std::memcpy(at, v, 4);
+        return 0;
+    }
+    case MLC_NATIVE_BE32: {
+        u32 v = MLGetBE32(from);
+        std::memcpy(at, &v, 4);
+        return 0;
+    }
+    case MLC_NATIVE_NAME: {
+        u16 n = from[0];
+        n = n < f.width - 1u ? n : static_cast<u16>(f.width - 1u);
+        n = f.offset + 1u + n <= length ? n : static_cast<u16>(length - f.offset - 1u);
+        std::memset(at, 0, f.width);
+        std::memcpy(at, from + 1, n);
+        return 0;
+    }
     case MLC_NATIVE_VERSION: PutVersion(at, MLVersionFromBlock(from), 5); return 0;
     case MLC_OPMODE_INDEX: {
         static const u32 kModes[6] = {1, 2, 8, 16, 32, 0x44};
@@ -245,7 +274,12 @@ u32 MLAddBindings(SNMP_CONTEXT* ctx, const MLItem* items, u8 count, const u8* re
         const MLItem& it = items[i];
         u16 name[ML_OID_MAX];
         u16 inst = instance ? instance[it.flags & ML_COL_SLOT_MASK] : 0;
-        u16 n = MLBuildOid(it.oid, name, instance ? &inst : nullptr, instance ? 1 : 0);
+        bool withInstance = instance != nullptr;
+        if ((it.flags & ML_ITEM_INSTANCE_AT_ARG) && record) {
+            std::memcpy(&inst, record + it.field.arg, 2);
+            withInstance = true;
+        }
+        u16 n = MLBuildOid(it.oid, name, withInstance ? &inst : nullptr, withInstance ? 1 : 0);
         const u8* at = record ? record + it.field.offset : nullptr;
         u32 r = 0;
         switch (it.field.conv) {
@@ -262,7 +296,9 @@ u32 MLAddBindings(SNMP_CONTEXT* ctx, const MLItem* items, u8 count, const u8* re
             break;
         }
         case MLC_SET_STRING: {
-            u16 len = it.field.arg ? (at[0] ? it.field.arg : 0)
+            // A fixed-length value (arg bytes) goes empty only when all its bytes are zero.
+            static const u8 kZeros[32] = {};
+            u16 len = it.field.arg ? (std::memcmp(at, kZeros, it.field.arg) ? it.field.arg : 0)
                                    : static_cast<u16>(strnlen(reinterpret_cast<const char*>(at), it.field.width - 1u));
             r = SnmpAddVarBind(ctx, name, n, SNMP_OCTET_STRING, at, len);
             break;
@@ -336,11 +372,8 @@ u32 MLOpsNativeExchange(const ML_ADDRESS* address, const u8* request, u16 length
     ML_REPLY_CHECK check{nullptr, 0, 0};
     std::memset(reply, 0, ML_PACKET_SIZE);
     u32 x = IpxExchange(&to, request, length, reply, ML_PACKET_SIZE, 0, 0, cancel, &check);
-    if (x != 0) {
-        return x == IPX_CANCELLED_BY_CALLER ? ML_ERR_CANCELLED : ML_ERR_COMMS;
-    }
-    *replyLength = check.length;
-    return 0;
+    *replyLength = x == 0 ? check.length : 0;
+    return x;
 }
 
 // --- framework requests -------------------------------------------------------------------

@@ -90,6 +90,10 @@ enum MLConv : u8 {
     // Native replies (field.offset is the reply offset; `arg` the record offset).
     MLC_RAW,         // width bytes copied to the record at arg
     MLC_NATIVE_VERSION, // block bytes p0..p3 (ML_VER_BLOCK) to width version bytes at arg
+    MLC_NATIVE_STATUS_VERSION, // p0 p1 stage-table(p2) p3 to 4 bytes at arg
+    MLC_NATIVE_HARDWARE, // block bytes 54 and 65: b54 & 15, (b54 & 15) * 10, 0, b65 to 4 bytes at arg
+    MLC_NATIVE_BE32, // a big-endian u32 to a u32 at arg
+    MLC_NATIVE_NAME, // a length byte and that many characters to a text of `width` at arg
     MLC_OPMODE_INDEX,// reply byte: mode index 0..5 (else 4) to a u32 at arg
     MLC_BAP_STATUS,  // reply byte 0 not 0: 0x803B
     // Set values (what is sent for the record's field).
@@ -121,6 +125,7 @@ enum : u8 {
     ML_COL_NO_CHECK = 0x10,   // walks: the value is taken without looking at its name
     ML_COL_OPTIONAL = 0x20,   // walks: a binding outside the column leaves the row counted
     ML_COL_ROW_BY_INSTANCE = 0x40, // walks: the value goes to row (instance - 1), 1..maxRows
+    ML_ITEM_INSTANCE_AT_ARG = 0x80, // requests: one more sub-identifier, the u16 at record + arg
 };
 
 struct MLItem {
@@ -255,6 +260,6 @@ u32 MLRunSingleRead(const MLGetArgs& args, ML_STEP entry, const MLAtomSpec& spec
 u32 MLOpsSetRequest(const MLSetArgs& args, const MLRequestSpec& req, const u8* record,
                     const u16* instance = nullptr);
 // One synchronous native exchange to socket 0x829D with the driver's defaults and the cancel
-// check: 0, or 0x800F; *replyLength is the length received.
+// check: 0 or the driver's code; *replyLength is the length received.
 u32 MLOpsNativeExchange(const ML_ADDRESS* address, const u8* request, u16 length, u8* reply, u16* replyLength,
                         ML_CANCEL_CHECK cancel);

@@ -5,5 +5,7 @@
 void MLInstallOperationHandlers(const MLHandlerInstaller& install)
 {
     MLInstallModeHandlers(install);
+    MLInstallIdentityHandlers(install);
     MLInstallStatusHandlers(install);
+    MLInstallNativeHandlers(install);
 }

@@ -112,12 +112,18 @@ def _first_generation(p):
         (E(1, 3, 5, 0), 'integer', 0x4, False),
         (E(1, 3, 6, 0), 'integer', 0xD, False),
         (E(1, 3, 7, 0), 'timeticks', UPTIME, False),
-        (E(1, 5, 3, 0), 'octets', v['digest'], False),
+        (E(1, 5, 3, 0), 'octets', v['digest'], True),
         (E(1, 7, 5, 0), 'integer', v['extra_value'], False),
+        (E(1, 5, 2, 0), 'integer', 31, True),
         (E(2, 2, 1, 2, 0), 'octets', v['name'], True),
+        (E(2, 2, 2, 1, 1, 1, 1), 'integer', 32, True),
+        (E(2, 2, 3, 1, 0), 'integer', 34, True),
+        (E(2, 2, 4, 1, 0), 'integer', 33, True),
+        (E(2, 2, 5, 1, 0), 'integer', 35, True),
     ]
     for n, port in enumerate(p['ports'], 1):
-        o += [(E(2, 2, 1, 1, 1, 1, n), 'octets', port['name'], False),
+        o += [(E(2, 2, 1, 1, 1, 1, n), 'octets', port['name'], True),
+              (E(2, 2, 1, 1, 1, 2, n), 'timeticks', 100 * n, True),
               (E(2, 2, 1, 1, 1, 4, n), 'integer', port['state'], True),
               (E(2, 2, 1, 1, 1, 5, n), 'octets', port['user'], False)]
 
