@@ -1,5 +1,6 @@
 // The operation engine's identifiers, converters, bindings and request runners.
 #include "msglib/ops/engine.h"
+#include "msglib/ops/values.h"
 
 #include <cstring>
 
@@ -214,7 +215,7 @@ u32 MLConvert(const SNMP_VARBIND* vb, const MLField& f, u8* record)
     case MLC_SET_TICKS:
     case MLC_SET_STRING:
     case MLC_SET_CONST: return 0; // a set's reply: only its error-status counts
-    default: return ML_ERR_SNMP;
+    default: return MLConvertMore(vb, f, record);
     }
 }
 
