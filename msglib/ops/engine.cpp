@@ -546,18 +546,26 @@ u32 ParseRow(ML_TASK* t, void* spec)
         return ML_ERR_SNMP;
     }
     const SNMP_VARBIND* vb = t->snmpContext->varBinds;
+    u16 taken = 0; // slots whose instance this row has taken already
     for (u8 i = 0; i < w.count; ++i, vb = vb->next) {
         const MLItem& c = w.columns[i];
-        if (t->pduType == SNMP_PDU_GETNEXT) {
-            u32 r = TakeInstance(vb, c, w.room, &t->work[c.flags & ML_COL_SLOT_MASK]);
+        u16 slot = c.flags & ML_COL_SLOT_MASK;
+        if (t->pduType == SNMP_PDU_GETNEXT && !(taken & (1u << slot))) {
+            u32 r = TakeInstance(vb, c, w.room, &t->work[slot]);
             if (r == ML_END_OF_LIST && (i > 0 && (c.flags & ML_COL_OPTIONAL))) {
                 continue;
             }
             if (r) {
                 return r;
             }
+            taken = static_cast<u16>(taken | (1u << slot));
         } else if (!MLOidUnder(vb, c.oid)) {
-            return ML_ERR_BAD_VARIABLE;
+            if (c.flags & ML_COL_OPTIONAL) {
+                continue;
+            }
+            // A column that ends before the first one ends the table; a Get answered with
+            // another object is a bad reply.
+            return t->pduType == SNMP_PDU_GETNEXT ? u32{ML_END_OF_LIST} : u32{ML_ERR_BAD_VARIABLE};
         }
         if (u32 r = MLConvert(vb, c.field, row)) {
             return r;
