@@ -92,6 +92,8 @@ TEST_F(Identity, RenamedFirstObjectsAndMissingBindingsAreRefused)
         {"R2", ATOM_VERSION_INFO, R"({"kind": "rename", "service": "snmp"})", ML_ERR_BAD_VARIABLE},
         {"R2", ATOM_DATE_TIME, R"({"kind": "rename", "service": "snmp"})", ML_ERR_BAD_VARIABLE},
         {"R1", ATOM_DATE_TIME, R"({"kind": "rename", "service": "snmp"})", ML_ERR_BAD_VARIABLE},
+        {"R1", ATOM_DEVICE_SUMMARY, R"({"kind": "rename", "service": "snmp"})", ML_ERR_BAD_VARIABLE},
+        {"R1", ATOM_PORT_TABLE, R"({"kind": "rename", "service": "snmp"})", ML_ERR_BAD_VARIABLE},
         {"R2", ATOM_IDENTITY, R"({"kind": "fewer_bindings", "service": "snmp"})", ML_ERR_SNMP},
         {"R2", ATOM_GENERAL_INFO, R"({"kind": "fewer_bindings", "service": "snmp"})", ML_ERR_SNMP},
         {"R2", ATOM_IDENTITY, R"({"kind": "error_status", "service": "snmp", "status": 2})", 0x8012},
@@ -99,7 +101,7 @@ TEST_F(Identity, RenamedFirstObjectsAndMissingBindingsAreRefused)
     for (const Case& c : cases) {
         sim->ClearFaults(c.router);
         sim->Fault(c.router, c.fault);
-        u8 record[64] = {};
+        alignas(8) u8 record[1024] = {};
         EXPECT_EQ(Read(c.router, c.atom, record), c.result) << c.router << " " << int(c.atom) << " " << c.fault;
     }
     EXPECT_EQ(MLLiveBlocks(), live);
