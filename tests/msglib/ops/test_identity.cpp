@@ -37,7 +37,9 @@ TEST_F(Identity, IdentityReadsItsEightObjectsIntoTheRecord)
     EXPECT_EQ(id.version.minor, 12);
     EXPECT_EQ(Bytes(id.driverVersion, 6), (std::vector<u8>{1, 4, 0, 0x60, 2, 0}));
     EXPECT_EQ(std::string(id.driverId, 7), std::string("TR16  \0", 7));
-    EXPECT_EQ(std::vector<u32>(id.counters, id.counters + 4), (std::vector<u32>{11, 12, 13, 14}));
+    u32 counters[4];
+    std::memcpy(counters, id.counters, sizeof counters); // packed, not aligned
+    EXPECT_EQ(std::vector<u32>(counters, counters + 4), (std::vector<u32>{11, 12, 13, 14}));
 }
 
 TEST_F(Identity, ARefusedCommunityAtLoginIsTheAuthenticationFailure)

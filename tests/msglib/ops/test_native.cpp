@@ -144,7 +144,7 @@ TEST_F(Native, PortUsersFillTheStatusHeaderFromTheBlock)
     EXPECT_EQ(b.portCount, 1u);
     EXPECT_STREQ(b.ports[0].portName, "Port 1");
     EXPECT_STREQ(b.ports[0].userName, "alice");
-    EXPECT_EQ(b.ports[0].state, 3u);
+    EXPECT_EQ(+b.ports[0].state, 3u); // a packed field: compared as a value
 }
 
 TEST_F(Native, PortUsersAltGoesOnToTheObjectsAfterOneUnansweredBlockRead)
