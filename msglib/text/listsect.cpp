@@ -109,6 +109,9 @@ u32 CfgParseNbpList(const TEXT_TRANSFER& tx, const char* key, const char* value,
         return ML_ERR_INVALID_DATA;
     }
     f.Next(',', r->nbpName, 32);
+    if (r->nbpName[0] == '\0') {
+        return ML_ERR_INVALID_DATA; // the last field must not be empty
+    }
     if (WordIs(word, CfgListKeyword(LIST_KW_S))) {
         r->show = 1;
     } else if (WordIs(word, CfgListKeyword(LIST_KW_H))) {
