@@ -138,7 +138,8 @@ u32 CfgParseZoneNameList(const TEXT_TRANSFER& tx, const char* key, const char* v
     }
     FieldReader f(tx, value);
     f.Next(0, r->zoneName, 32);
-    return 0;
+    // A value that decodes to nothing (a lone double quote) is as empty as no value.
+    return r->zoneName[0] != '\0' ? 0u : static_cast<u32>(ML_ERR_INVALID_DATA);
 }
 
 u32 CfgParseZoneFilterList(const TEXT_TRANSFER& tx, const char* key, const char* value, ZONE_FILTER_RECORD** rec,

@@ -580,15 +580,20 @@ int CfgQuoteKey(bool quoting, const char* key, char* out, std::size_t capacity)
         return (key[0] == '[' || std::strpbrk(key, "=\r\n")) ? -1 : 0;
     }
     int r = CfgQuoteValue(true, key, '=', out, capacity);
-    if (r != 0 || key[0] != '[') {
+    if (r < 0 || key[0] != '[') {
         return r;
     }
-    std::size_t n = std::strlen(key);
+    // A key that begins with '[' goes between double quotes, also when it was only escaped.
+    const char* text = r == 1 ? out : key;
+    std::size_t n = std::strlen(text);
+    if (text[0] == '"') {
+        return 1; // quoted already
+    }
     if (n + 3 > capacity) {
         return -1;
     }
+    std::memmove(out + 1, text, n);
     out[0] = '"';
-    std::memcpy(out + 1, key, n);
     out[n + 1] = '"';
     out[n + 2] = 0;
     return 1;

@@ -72,4 +72,14 @@ TEST(Saves, LeaveWhatTheyDoNotUnderstandAsItWas)
     }
 }
 
+TEST(Saves, KeysThatBeginWithABracketAreQuotedAlsoWhenEscaped)
+{
+    // Else a user or kept key "[\"a" would be written as a header line.
+    char out[CfgQuotedSize(8)];
+    ASSERT_EQ(CfgQuoteKey(true, "[\"a", out, sizeof out), 1);
+    EXPECT_STREQ(out, "\"[\\\"a\"");
+    ASSERT_EQ(CfgQuoteKey(true, "[a b", out, sizeof out), 1);
+    EXPECT_STREQ(out, "\"[a b\"");
+}
+
 } // namespace
