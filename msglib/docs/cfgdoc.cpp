@@ -13,7 +13,7 @@
 #include "msglib/core/mlmem.h"
 #include "msglib/docs/cfgdoctables.h"
 #include "msglib/text/listsect.h"
-#include "msglib/text/textscan.h"
+#include "msglib/text/texthelpers.h"
 
 using namespace cfgdoc;
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "msglib/core/mlmem.h"
-#include "msglib/text/textscan.h"
+#include "msglib/text/texthelpers.h"
 
 namespace {
 
