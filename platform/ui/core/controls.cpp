@@ -1007,6 +1007,7 @@ void ktw::detail::RegisterControlClasses()
     Register("LISTBOX", ListBoxProc, CS_DBLCLKS);
     Register("COMBOBOX", ComboProc, CS_DBLCLKS);
     Register("SCROLLBAR", ScrollBarProc, CS_DBLCLKS);
+    RegisterCustomControlClasses();
 }
 
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL)

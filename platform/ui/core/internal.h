@@ -74,6 +74,9 @@ std::shared_ptr<Window> Hold(HWND hwnd); // keeps the window object alive during
 LRESULT SendNotify(HWND control, UINT code); // WM_COMMAND with the control's id and code to its parent
 void RegisterBuiltInClasses();
 void RegisterControlClasses();
+void RegisterCustomControlClasses(); // the grid and the meter
+void RegisterGridClass();
+void RegisterMeterClass();
 void ResetMenus();
 void ForEachTopLevel(const std::function<void(HWND, HMENU)>& visit); // with each one's menu
 void ResetClipboard();

@@ -3,6 +3,7 @@
 #include "platform/ui/core/gdi.h"
 
 #include "platform/ui/core/internal.h"
+#include "platform/ui/core/printing.h"
 #include "platform/win/dospath.h"
 
 #include <algorithm>
@@ -113,7 +114,11 @@ BOOL FileDialog(OPENFILENAME* ofn, bool save)
 } // namespace
 
 namespace ktw::detail {
-void ResetModal() { g_service = nullptr; }
+void ResetModal()
+{
+    g_service = nullptr;
+    ResetPrinting();
+}
 } // namespace ktw::detail
 
 namespace ktw {
@@ -194,13 +199,32 @@ BOOL PrintDlg(PRINTDLG* pd)
     r.owner = pd->hwndOwner;
     r.title = (pd->Flags & PD_PRINTSETUP) ? "Print Setup" : "Print";
     r.style = pd->Flags;
-    ktw::ModalAnswer a = (pd->Flags & PD_RETURNDEFAULT) ? ktw::ModalAnswer { IDOK, true, {}, 1, 0 } : AskModally(r, pd->hwndOwner);
-    if (!a.ok) {
-        return FALSE;
+    ktw::ModalAnswer a;
+    a.ok = true;
+    std::string printer, output;
+    if (pd->Flags & PD_RETURNDEFAULT) {
+        // No dialog: the program's printer, or the default one; without either it fails.
+        printer = ktw::detail::ChosenPrinter();
+        output = ktw::detail::ChosenOutput();
+        if (printer.empty()) {
+            g_lastError = PDERR_NODEFAULTPRN;
+            return FALSE;
+        }
+    } else {
+        a = AskModally(r, pd->hwndOwner);
+        if (!a.ok) {
+            return FALSE;
+        }
+        output = a.file;
+        printer = !a.printer.empty() ? a.printer : !output.empty() ? "PDF" : ktw::detail::ChosenPrinter();
+        if (printer.empty()) {
+            printer = "Printer";
+        }
+        ktw::detail::ChoosePrinter(printer, output);
     }
     pd->nCopies = a.copies ? a.copies : 1;
     if (pd->Flags & PD_RETURNDC) {
-        pd->hDC = CreateCompatibleDC(nullptr);
+        pd->hDC = ktw::CreatePrinterDc(printer, output);
     }
     return TRUE;
 }

@@ -114,7 +114,8 @@ struct ModalRequest {
 struct ModalAnswer {
     int button = IDOK;
     bool ok = false;
-    std::string file; // DOS path for open and save
+    std::string file; // DOS path for open and save; for print, a file to print into
+    std::string printer; // print: the printer chosen
     WORD copies = 1;
     COLORREF color = 0;
 };

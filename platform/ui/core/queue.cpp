@@ -80,7 +80,33 @@ void PostQuitMessage(int exitCode)
     }
 }
 
+namespace {
+BOOL PeekOnce(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
+ktw::PeekHook g_peekHook;
+bool g_inPeekHook = false;
+} // namespace
+
+// With nothing waiting, the renderer gets one turn without blocking (input a person gave
+// while a handler pumps), then the queue is looked at again.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
+{
+    if (PeekOnce(msg, hwnd, first, last, remove)) {
+        return TRUE;
+    }
+    if (!g_peekHook || g_inPeekHook || !msg) {
+        return FALSE;
+    }
+    g_inPeekHook = true;
+    auto hook = g_peekHook;
+    hook();
+    g_inPeekHook = false;
+    return PeekOnce(msg, hwnd, first, last, remove);
+}
+
+void ktw::SetPeekHook(PeekHook hook) { g_peekHook = std::move(hook); }
+
+namespace {
+BOOL PeekOnce(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
 {
     if (!msg) {
         return FALSE;
@@ -132,6 +158,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
     bool wantTimer = (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last);
     return wantTimer && DueTimer(hwnd, remove & PM_REMOVE, msg);
 }
+} // namespace
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last)
 {

@@ -217,6 +217,10 @@ bool RunModalLoop(HWND dialog, HWND owner, const std::function<bool()>& done);
 // Without a hook the loop calls DefaultWait.
 using WaitHook = std::function<bool(bool mayBlock)>;
 void SetWaitHook(WaitHook hook);
+// PeekMessage finding nothing runs this once (not inside itself) and looks again: the
+// renderer takes a person's input there without blocking, so a pump sees its Cancel.
+using PeekHook = std::function<void()>;
+void SetPeekHook(PeekHook hook);
 // Between idle passes the wait lasts at most this long (the idle handler's heartbeat).
 constexpr DWORD kIdleHeartbeatMs = 1000;
 // Milliseconds the wait may sleep now: to the next core timer or wait-source deadline

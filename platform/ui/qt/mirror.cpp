@@ -1,0 +1,821 @@
+// The mirror: one widget per core window, made when the window is made and brought up to
+// date from the core on every change it announces. Widgets keep no state of their own that
+// the core does not hold; a person's input on them is posted to the program's loop as the
+// core's user actions.
+#include "platform/ui/qt/mirror.h"
+
+#include "platform/ui/core/controls.h"
+#include "platform/ui/core/dropfiles.h"
+#include "platform/ui/core/gdi.h"
+#include "platform/ui/core/menu.h"
+#include "platform/ui/core/meter.h"
+#include "platform/ui/core/spreadsheet.h"
+#include "platform/ui/qt/fonts.h"
+#include "platform/ui/qt/gridview.h"
+#include "platform/ui/qt/renderer.h"
+#include "platform/ui/qt/text.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QUrl>
+
+#include <map>
+
+namespace ktw::qt {
+
+namespace {
+
+std::string ClassOf(HWND h)
+{
+    char buf[64] = {};
+    GetClassName(h, buf, sizeof buf);
+    std::string s = buf;
+    for (char& c : s) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
+DWORD ExStyle(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_EXSTYLE)); }
+
+std::string TextOf(HWND h)
+{
+    int n = GetWindowTextLength(h);
+    std::string s(static_cast<std::size_t>(n) + 1, '\0');
+    GetWindowText(h, s.data(), n + 1);
+    s.resize(static_cast<std::size_t>(n));
+    return s;
+}
+
+// A list box's (or combo box's) items for a list view.
+class ListItems : public QAbstractListModel {
+public:
+    explicit ListItems(HWND h, QObject* parent)
+        : QAbstractListModel(parent)
+        , hwnd_(h)
+    {
+    }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        ktw::ListModel* m = ktw::ListOf(hwnd_);
+        return parent.isValid() || !m ? 0 : m->Count();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        ktw::ListModel* m = ktw::ListOf(hwnd_);
+        const auto* item = m ? m->At(index.row()) : nullptr;
+        if (!item || role != Qt::DisplayRole) {
+            return {};
+        }
+        // Tab stops: the text after a tab is shown after a run of blanks.
+        QString t = FromCp1252(item->text);
+        t.replace('\t', "    ");
+        return t;
+    }
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    HWND hwnd_;
+};
+
+struct Mirror {
+    Kind kind = Kind::Generic;
+    QPointer<QWidget> widget; // outer widget (for an MDI child: the sub-window)
+    QWidget* client = nullptr; // where the children go
+    QMenuBar* menuBar = nullptr;
+    ListItems* items = nullptr;
+    GridView* grid = nullptr;
+};
+
+std::map<HWND, Mirror> g_mirrors;
+bool g_syncing = false;
+
+Mirror* M(HWND h)
+{
+    auto it = g_mirrors.find(h);
+    return it == g_mirrors.end() ? nullptr : &it->second;
+}
+
+Kind KindOf(HWND h)
+{
+    std::string cls = ClassOf(h);
+    DWORD style = Style(h);
+    if (cls == "BUTTON") {
+        switch (style & 0x0F) {
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE: return Kind::Check;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return Kind::Radio;
+        case BS_GROUPBOX: return Kind::Group;
+        default: return Kind::Button;
+        }
+    }
+    if (cls == "STATIC") {
+        return Kind::Static;
+    }
+    if (cls == "EDIT") {
+        return (style & ES_MULTILINE) ? Kind::MultiEdit : Kind::Edit;
+    }
+    if (cls == "LISTBOX") {
+        return Kind::List;
+    }
+    if (cls == "COMBOBOX") {
+        return Kind::Combo;
+    }
+    if (cls == "SCROLLBAR") {
+        return Kind::ScrollBar;
+    }
+    if (cls == "SPREADSHEET") {
+        return Kind::Grid;
+    }
+    if (cls == "CPMETER") {
+        return Kind::Meter;
+    }
+    if (cls == "MDICLIENT") {
+        return Kind::MdiClient;
+    }
+    if (HWND p = GetParent(h); p && M(p) && M(p)->kind == Kind::MdiClient) {
+        return Kind::MdiChild;
+    }
+    if (!(style & WS_CHILD)) {
+        return cls == "#32770" ? Kind::Dialog : Kind::Frame;
+    }
+    return Kind::Generic;
+}
+
+QWidget* ParentWidget(HWND h)
+{
+    HWND p = GetParent(h);
+    if (!p || !(Style(h) & WS_CHILD)) {
+        return nullptr;
+    }
+    Mirror* pm = M(p);
+    return pm ? pm->client : nullptr;
+}
+
+// Qt's key as the virtual key of the window system (0 when it has none).
+int VirtualKey(const QKeyEvent* k)
+{
+    static const std::pair<int, int> keys[] = {
+        { Qt::Key_Backspace, VK_BACK }, { Qt::Key_Tab, VK_TAB }, { Qt::Key_Return, VK_RETURN },
+        { Qt::Key_Enter, VK_RETURN }, { Qt::Key_Shift, VK_SHIFT }, { Qt::Key_Control, VK_CONTROL },
+        { Qt::Key_Alt, VK_MENU }, { Qt::Key_Escape, VK_ESCAPE }, { Qt::Key_Space, VK_SPACE },
+        { Qt::Key_PageUp, VK_PRIOR }, { Qt::Key_PageDown, VK_NEXT }, { Qt::Key_End, VK_END },
+        { Qt::Key_Home, VK_HOME }, { Qt::Key_Left, VK_LEFT }, { Qt::Key_Up, VK_UP }, { Qt::Key_Right, VK_RIGHT },
+        { Qt::Key_Down, VK_DOWN }, { Qt::Key_Insert, VK_INSERT }, { Qt::Key_Delete, VK_DELETE },
+    };
+    int key = k->key();
+    for (auto [q, vk] : keys) {
+        if (q == key) {
+            return vk;
+        }
+    }
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
+        return key; // the same codes
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        return VK_F1 + (key - Qt::Key_F1);
+    }
+    return 0;
+}
+
+// Keys on a grid or the frame go to the core as key messages, through the loop.
+class KeyForwarder : public QObject {
+public:
+    explicit KeyForwarder(HWND h, QObject* parent)
+        : QObject(parent)
+        , hwnd_(h)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            int vk = VirtualKey(k);
+            HWND h = hwnd_;
+            bool down = e->type() == QEvent::KeyPress;
+            std::string chars = ToCp1252(k->text());
+            PostAction([h, vk, down, chars] {
+                if (vk) {
+                    SendMessage(h, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk), 0);
+                }
+                if (down) {
+                    for (unsigned char c : chars) {
+                        if (c >= 0x20 || c == '\r' || c == 0x1B) {
+                            SendMessage(h, WM_CHAR, c, 0);
+                        }
+                    }
+                }
+            });
+            return true;
+        }
+        if (e->type() == QEvent::Close) {
+            HWND h = hwnd_;
+            PostAction([h] { PostMessage(h, WM_CLOSE, 0, 0); });
+            e->ignore();
+            return true;
+        }
+        if (e->type() == QEvent::DragEnter) {
+            auto* d = static_cast<QDragEnterEvent*>(e);
+            if (d->mimeData()->hasUrls()) {
+                d->acceptProposedAction();
+                return true;
+            }
+        }
+        if (e->type() == QEvent::Drop) {
+            auto* d = static_cast<QDropEvent*>(e);
+            std::vector<std::string> files;
+            for (const QUrl& u : d->mimeData()->urls()) {
+                if (u.isLocalFile()) {
+                    files.push_back(ToCp1252(u.toLocalFile()));
+                }
+            }
+            HWND h = hwnd_;
+            PostAction([h, files] { ktw::DropFiles(h, ktw::qt::DosPaths(files)); });
+            d->acceptProposedAction();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    HWND hwnd_;
+};
+
+QWidget* Make(HWND h, Mirror& m)
+{
+    QWidget* parent = ParentWidget(h);
+    switch (m.kind) {
+    case Kind::Frame:
+    case Kind::Dialog:
+    case Kind::Generic: {
+        QWidget* w = m.kind == Kind::Dialog ? new QDialog(parent) : new QWidget(parent);
+        if (m.kind != Kind::Generic) {
+            w->setWindowFlag(Qt::Window);
+        }
+        m.client = w;
+        if (m.kind != Kind::Generic) {
+            m.client = new QWidget(w);
+            w->installEventFilter(new KeyForwarder(h, w));
+        }
+        return w;
+    }
+    case Kind::MdiClient: {
+        auto* area = new QMdiArea(parent);
+        m.client = area;
+        return area;
+    }
+    case Kind::MdiChild: {
+        auto* area = qobject_cast<QMdiArea*>(ParentWidget(h));
+        auto* sub = new QMdiSubWindow;
+        m.client = new QWidget;
+        sub->setWidget(m.client);
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub->installEventFilter(new KeyForwarder(h, sub));
+        if (area) {
+            area->addSubWindow(sub);
+        }
+        return sub;
+    }
+    case Kind::Static: return new QLabel(parent);
+    case Kind::Button: {
+        auto* b = new QPushButton(parent);
+        QObject::connect(b, &QPushButton::clicked, [h] { PostAction([h] { ktw::Click(h); }); });
+        return b;
+    }
+    case Kind::Check: {
+        auto* b = new QCheckBox(parent);
+        QObject::connect(b, &QCheckBox::clicked, [h] { PostAction([h] { ktw::Click(h); }); });
+        return b;
+    }
+    case Kind::Radio: {
+        auto* b = new QRadioButton(parent);
+        b->setAutoExclusive(false); // the core decides the group
+        QObject::connect(b, &QRadioButton::clicked, [h] { PostAction([h] { ktw::Click(h); }); });
+        return b;
+    }
+    case Kind::Group: return new QGroupBox(parent);
+    case Kind::Edit: {
+        auto* e = new QLineEdit(parent);
+        QObject::connect(e, &QLineEdit::textEdited, [h](const QString& t) {
+            std::string text = ToCp1252(t);
+            PostAction([h, text] {
+                SendMessage(h, EM_SETSEL, 0, -1);
+                ktw::TypeText(h, text);
+            });
+        });
+        return e;
+    }
+    case Kind::MultiEdit: {
+        auto* e = new QPlainTextEdit(parent);
+        e->setReadOnly((Style(h) & ES_READONLY) != 0);
+        return e;
+    }
+    case Kind::List: {
+        auto* v = new QListView(parent);
+        m.items = new ListItems(h, v);
+        v->setModel(m.items);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setSelectionMode(QAbstractItemView::NoSelection); // the core's selection is shown
+        QObject::connect(v, &QListView::pressed, [h](const QModelIndex& i) {
+            auto mods = QApplication::keyboardModifiers();
+            bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
+            int row = i.row();
+            PostAction([h, row, shift, ctrl] { ktw::ClickListRow(h, row, shift, ctrl); });
+        });
+        QObject::connect(v, &QListView::doubleClicked, [h](const QModelIndex& i) {
+            int row = i.row();
+            PostAction([h, row] { ktw::DoubleClickListRow(h, row); });
+        });
+        return v;
+    }
+    case Kind::Combo: {
+        auto* c = new QComboBox(parent);
+        m.items = new ListItems(h, c);
+        c->setModel(m.items);
+        c->setEditable((Style(h) & 0x3) == CBS_DROPDOWN || (Style(h) & 0x3) == CBS_SIMPLE);
+        QObject::connect(c, QOverload<int>::of(&QComboBox::activated),
+                         [h](int row) { PostAction([h, row] { ktw::SelectComboRow(h, row); }); });
+        return c;
+    }
+    case Kind::ScrollBar: {
+        auto* s = new QScrollBar((Style(h) & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+        QObject::connect(s, &QScrollBar::valueChanged, [h](int v) {
+            if (!g_syncing) {
+                PostAction([h, v] { ktw::Scroll(h, SB_THUMBPOSITION, v); });
+            }
+        });
+        return s;
+    }
+    case Kind::Grid: {
+        m.grid = new GridView(h, parent);
+        m.grid->installEventFilter(new KeyForwarder(h, m.grid));
+        return m.grid;
+    }
+    case Kind::Meter: {
+        auto* p = new QProgressBar(parent);
+        p->setTextVisible(false);
+        return p;
+    }
+    }
+    return new QWidget(parent);
+}
+
+QPalette::ColorRole BarRole() { return QPalette::Highlight; }
+
+// The menu bar from the core's menu, each item posting its command to the window.
+void FillMenu(HWND owner, QMenu* into, QMenuBar* bar, HMENU menu)
+{
+    int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n; ++i) {
+        char buf[256] = {};
+        GetMenuString(menu, static_cast<UINT>(i), buf, sizeof buf, MF_BYPOSITION);
+        UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        QString text = FromCp1252(buf);
+        text.replace('\t', "\t"); // the accelerator text stays after the tab
+        if (state & MF_SEPARATOR) {
+            if (into) {
+                into->addSeparator();
+            }
+            continue;
+        }
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            QMenu* qm = into ? into->addMenu(text) : bar->addMenu(text);
+            qm->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
+            FillMenu(owner, qm, nullptr, sub);
+            continue;
+        }
+        UINT id = GetMenuItemID(menu, i);
+        QAction* a = into ? into->addAction(text) : bar->addAction(text);
+        a->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
+        a->setCheckable((state & MF_CHECKED) != 0);
+        a->setChecked((state & MF_CHECKED) != 0);
+        QObject::connect(a, &QAction::triggered, [owner, id] {
+            PostAction([owner, id] { PostMessage(owner, WM_COMMAND, id, 0); });
+        });
+    }
+}
+
+void SyncMenu(HWND h, Mirror& m)
+{
+    if (m.kind != Kind::Frame && m.kind != Kind::Dialog) {
+        return;
+    }
+    HMENU menu = GetMenu(h);
+    if (!menu) {
+        delete m.menuBar;
+        m.menuBar = nullptr;
+        return;
+    }
+    if (!m.menuBar) {
+        m.menuBar = new QMenuBar(m.widget);
+    }
+    m.menuBar->clear();
+    FillMenu(h, nullptr, m.menuBar, menu);
+}
+
+void SyncGeometry(HWND h, Mirror& m)
+{
+    RECT client {};
+    GetClientRect(h, &client);
+    if (m.kind == Kind::Frame || m.kind == Kind::Dialog) {
+        POINT o { 0, 0 };
+        ClientToScreen(h, &o);
+        int menuH = m.menuBar ? 20 : 0;
+        m.widget->setGeometry(o.x, o.y - menuH, client.right, client.bottom + menuH);
+        if (m.menuBar) {
+            m.menuBar->setGeometry(0, 0, client.right, menuH);
+        }
+        m.client->setGeometry(0, menuH, client.right, client.bottom);
+        return;
+    }
+    RECT r {};
+    GetWindowRect(h, &r);
+    POINT tl { r.left, r.top };
+    if (HWND p = GetParent(h)) {
+        ScreenToClient(p, &tl);
+    }
+    int height = r.bottom - r.top;
+    if (m.kind == Kind::Combo && (Style(h) & 0x3) != CBS_SIMPLE) {
+        height = std::min(height, m.widget->sizeHint().height()); // the core's height holds the list
+    }
+    m.widget->setGeometry(tl.x, tl.y, r.right - r.left, height);
+}
+
+void SyncContent(HWND h, Mirror& m)
+{
+    QWidget* w = m.widget;
+    DWORD style = Style(h);
+    switch (m.kind) {
+    case Kind::Static: {
+        auto* l = static_cast<QLabel*>(w);
+        l->setText(FromCp1252(TextOf(h)));
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
+        l->setAlignment((style & 0x3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignTop
+                        : (style & 0x3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
+                                                    : Qt::AlignLeft | Qt::AlignTop);
+        break;
+    }
+    case Kind::Button: {
+        auto* b = static_cast<QPushButton*>(w);
+        b->setText(FromCp1252(TextOf(h)));
+        b->setDefault((style & 0x0F) == BS_DEFPUSHBUTTON);
+        break;
+    }
+    case Kind::Check:
+    case Kind::Radio: {
+        auto* b = static_cast<QAbstractButton*>(w);
+        b->setText(FromCp1252(TextOf(h)));
+        if (auto* c = qobject_cast<QCheckBox*>(b)) {
+            LRESULT s = SendMessage(h, BM_GETCHECK, 0, 0);
+            c->setTristate((style & 0x0F) == BS_3STATE || (style & 0x0F) == BS_AUTO3STATE);
+            c->setCheckState(s == 2 ? Qt::PartiallyChecked : s ? Qt::Checked : Qt::Unchecked);
+        } else {
+            b->setChecked(SendMessage(h, BM_GETCHECK, 0, 0) != 0);
+        }
+        break;
+    }
+    case Kind::Group: static_cast<QGroupBox*>(w)->setTitle(FromCp1252(TextOf(h))); break;
+    case Kind::Edit: {
+        auto* e = static_cast<QLineEdit*>(w);
+        QString t = FromCp1252(TextOf(h));
+        if (e->text() != t) {
+            e->setText(t);
+        }
+        e->setEchoMode((style & ES_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
+        e->setReadOnly((style & ES_READONLY) != 0);
+        e->setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+        break;
+    }
+    case Kind::MultiEdit: {
+        auto* e = static_cast<QPlainTextEdit*>(w);
+        QString t = FromCp1252(TextOf(h));
+        t.replace("\r\n", "\n");
+        if (e->toPlainText() != t) {
+            e->setPlainText(t);
+        }
+        break;
+    }
+    case Kind::List: {
+        m.items->Reset();
+        break;
+    }
+    case Kind::Combo: {
+        auto* c = static_cast<QComboBox*>(w);
+        m.items->Reset();
+        int sel = static_cast<int>(SendMessage(h, CB_GETCURSEL, 0, 0));
+        c->setCurrentIndex(sel);
+        if (c->isEditable()) {
+            c->setEditText(FromCp1252(TextOf(h)));
+        }
+        break;
+    }
+    case Kind::ScrollBar: {
+        auto* s = static_cast<QScrollBar*>(w);
+        int mn = 0, mx = 0;
+        GetScrollRange(h, SB_CTL, &mn, &mx);
+        s->setRange(mn, mx);
+        s->setValue(GetScrollPos(h, SB_CTL));
+        break;
+    }
+    case Kind::Grid: m.grid->Sync(); break;
+    case Kind::Meter: {
+        auto* p = static_cast<QProgressBar*>(w);
+        const ktw::MeterState* s = ktw::MeterOf(h);
+        if (!s) {
+            break;
+        }
+        p->setOrientation(s->vertical ? Qt::Vertical : Qt::Horizontal);
+        p->setRange(0, s->range);
+        p->setValue(s->pos);
+        QPalette pal = p->palette();
+        pal.setColor(BarRole(), QColor(GetRValue(s->bar), GetGValue(s->bar), GetBValue(s->bar)));
+        p->setPalette(pal);
+        // The style paints the chunk in the palette's highlight only with a plain style sheet.
+        p->setStyleSheet(QString("QProgressBar::chunk { background: %1; }")
+                             .arg(QColor(GetRValue(s->bar), GetGValue(s->bar), GetBValue(s->bar)).name()));
+        break;
+    }
+    case Kind::Frame:
+    case Kind::Dialog:
+    case Kind::MdiChild: w->setWindowTitle(FromCp1252(TextOf(h))); break;
+    default: break;
+    }
+}
+
+void SyncSelection(HWND h, Mirror& m)
+{
+    if (m.kind == Kind::List) {
+        m.items->Reset(); // the delegate draws the core's selection
+        auto* v = static_cast<QListView*>(m.widget.data());
+        ktw::ListModel* lm = ktw::ListOf(h);
+        if (lm) {
+            v->setSelectionMode(QAbstractItemView::MultiSelection);
+            v->clearSelection();
+            for (int i = 0; i < lm->Count(); ++i) {
+                if (lm->At(i)->selected || (lm->mode == ktw::ListModel::Mode::Single && lm->CurSel() == i)) {
+                    v->selectionModel()->select(m.items->index(i), QItemSelectionModel::Select);
+                }
+            }
+            v->setSelectionMode(QAbstractItemView::NoSelection);
+            if (lm->top >= 0 && lm->top < lm->Count()) {
+                v->scrollTo(m.items->index(lm->top), QAbstractItemView::PositionAtTop);
+            }
+        }
+    } else if (m.kind == Kind::Grid) {
+        m.grid->SyncSelection();
+    } else {
+        SyncContent(h, m);
+    }
+}
+
+void SyncFont(HWND h, Mirror& m)
+{
+    HFONT f = reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0));
+    if (f) {
+        m.widget->setFont(QtFont(ktw::FontOf(f)));
+    }
+}
+
+void SyncState(HWND h, Mirror& m)
+{
+    m.widget->setEnabled(IsWindowEnabled(h) != FALSE);
+    bool visible = (Style(h) & WS_VISIBLE) != 0;
+    if (m.kind == Kind::Frame || m.kind == Kind::Dialog) {
+        m.widget->setAcceptDrops((ExStyle(h) & WS_EX_ACCEPTFILES) != 0);
+        if (IsIconic(h)) {
+            m.widget->showMinimized();
+            return;
+        }
+    }
+    if (m.kind == Kind::Combo || m.kind == Kind::Button) {
+        SyncContent(h, m);
+    }
+    m.widget->setVisible(visible);
+}
+
+void Create(HWND h)
+{
+    if (M(h)) {
+        return;
+    }
+    Mirror m;
+    m.kind = KindOf(h);
+    m.widget = Make(h, m);
+    if (!m.client) {
+        m.client = m.widget;
+    }
+    m.widget->setProperty("ktwHwnd", QVariant::fromValue(reinterpret_cast<quintptr>(h)));
+    m.widget->setFocusPolicy((Style(h) & WS_TABSTOP) ? Qt::StrongFocus : m.widget->focusPolicy());
+    auto& stored = g_mirrors[h] = m;
+    SyncMenu(h, stored);
+    SyncFont(h, stored);
+    SyncGeometry(h, stored);
+    SyncContent(h, stored);
+    SyncSelection(h, stored);
+    SyncState(h, stored);
+}
+
+void Destroy(HWND h)
+{
+    auto it = g_mirrors.find(h);
+    if (it == g_mirrors.end()) {
+        return;
+    }
+    QPointer<QWidget> w = it->second.widget;
+    g_mirrors.erase(it);
+    if (!w) {
+        return;
+    }
+    // Children of the window are destroyed by the core first; the widget goes with Qt's parent.
+    for (auto c = g_mirrors.begin(); c != g_mirrors.end();) {
+        if (c->second.widget && w->isAncestorOf(c->second.widget)) {
+            c = g_mirrors.erase(c);
+        } else {
+            ++c;
+        }
+    }
+    delete w.data();
+}
+
+void CreateTree(HWND h)
+{
+    Create(h);
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        CreateTree(c);
+    }
+}
+
+} // namespace
+
+namespace {
+// Windows announced but not yet mirrored: a window is made once its creation is over, so
+// that its control model is there to read.
+std::vector<HWND> g_pending;
+bool g_flushQueued = false;
+} // namespace
+
+void FlushPending()
+{
+    g_flushQueued = false;
+    while (!g_pending.empty()) {
+        std::vector<HWND> now;
+        now.swap(g_pending);
+        for (HWND h : now) {
+            if (IsWindow(h) && (!(Style(h) & WS_CHILD) || M(GetParent(h)))) {
+                Create(h);
+            }
+        }
+    }
+}
+
+void OnChange(HWND h, ktw::Change what)
+{
+    if (what == ktw::Change::Created) {
+        if (ClassOf(h) != "KTWRENDERERSINK") {
+            g_pending.push_back(h);
+            if (!g_flushQueued) {
+                g_flushQueued = true;
+                QMetaObject::invokeMethod(qApp, [] { FlushPending(); }, Qt::QueuedConnection);
+            }
+        }
+        return;
+    }
+    if (what == ktw::Change::Destroyed) {
+        std::erase(g_pending, h);
+        Destroy(h);
+        return;
+    }
+    Mirror* m = M(h);
+    if (!m) {
+        return;
+    }
+    QSignalBlocker block(m->widget);
+    g_syncing = true;
+    switch (what) {
+    case ktw::Change::Text:
+    case ktw::Change::Content:
+    case ktw::Change::Check: SyncContent(h, *m); break;
+    case ktw::Change::Style: SyncState(h, *m); break;
+    case ktw::Change::Geometry: SyncGeometry(h, *m); break;
+    case ktw::Change::Parent: {
+        QWidget* p = ParentWidget(h);
+        if (p) {
+            m->widget->setParent(p);
+            SyncGeometry(h, *m);
+            SyncState(h, *m);
+        }
+        break;
+    }
+    case ktw::Change::Selection:
+    case ktw::Change::Scroll: SyncSelection(h, *m); break;
+    case ktw::Change::Focus:
+        if (GetFocus() == h) {
+            m->widget->setFocus(Qt::OtherFocusReason);
+        }
+        break;
+    case ktw::Change::Activation:
+        if (GetActiveWindow() == h) {
+            m->widget->activateWindow();
+            m->widget->raise();
+        }
+        break;
+    case ktw::Change::Menu:
+        SyncMenu(h, *m);
+        SyncGeometry(h, *m);
+        break;
+    case ktw::Change::Font: SyncFont(h, *m); break;
+    case ktw::Change::Paint:
+        if (m->kind == Kind::Meter) {
+            SyncContent(h, *m);
+        }
+        m->widget->update();
+        break;
+    default: break;
+    }
+    g_syncing = false;
+}
+
+void MirrorAll()
+{
+    for (HWND t = GetTopWindow(nullptr); t; t = GetWindow(t, GW_HWNDNEXT)) {
+        if (ClassOf(t) != "KTWRENDERERSINK") {
+            CreateTree(t);
+        }
+    }
+}
+
+void ForgetAll()
+{
+    g_pending.clear();
+    std::vector<QPointer<QWidget>> tops;
+    for (auto& [h, m] : g_mirrors) {
+        if (m.widget && !m.widget->parentWidget()) {
+            tops.push_back(m.widget);
+        }
+    }
+    g_mirrors.clear();
+    for (auto& w : tops) {
+        delete w.data();
+    }
+}
+
+QWidget* MirrorWidget(HWND h)
+{
+    FlushPending();
+    Mirror* m = M(h);
+    return m ? m->widget : nullptr;
+}
+
+HWND MirrorWindow(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        QVariant v = w->property("ktwHwnd");
+        if (v.isValid()) {
+            return reinterpret_cast<HWND>(v.value<quintptr>());
+        }
+    }
+    return nullptr;
+}
+
+Kind MirrorKind(HWND h)
+{
+    Mirror* m = M(h);
+    return m ? m->kind : Kind::Generic;
+}
+
+} // namespace ktw::qt
