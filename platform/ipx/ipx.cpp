@@ -187,7 +187,8 @@ bool TakeForced(Op op, DWORD taskId, BYTE* code)
     return false;
 }
 
-// Marks the ECB complete; its service routine runs at the end of this relinquish.
+// Marks the ECB complete; its service routine runs as soon as the datagram or event that
+// completed it has been handled (RunEsrs), still inside this relinquish.
 void Complete(ECB* ecb, BYTE code)
 {
     ++G().activity;
@@ -791,9 +792,15 @@ void Arrived(Station& st, const BYTE* p, std::size_t n, const sockaddr_in& from)
     Complete(e, fits ? 0 : IPX_PACKET_OVERFLOW);
 }
 
-bool ReadSocket(Station& st, int fd)
+void RunEsrs();
+
+// Reads what arrived; a service routine runs right after the datagram that completed its ECB,
+// so a listen it posts again takes the next datagram. Answers false in *gone when a service
+// routine ended the station.
+bool ReadSocket(Station& st, int fd, bool* gone)
 {
     bool any = false;
+    const DWORD task = st.taskId;
     BYTE buf[2048];
     for (;;) {
         sockaddr_in from{};
@@ -805,8 +812,10 @@ bool ReadSocket(Station& st, int fd)
         any = true;
         ++G().activity;
         Arrived(st, buf, static_cast<std::size_t>(n), from);
-        if (!FindStation(st.taskId)) {
-            break; // a service routine cannot run here, but stay safe
+        RunEsrs();
+        if (!FindStation(task)) {
+            *gone = true;
+            break;
         }
     }
     return any;
@@ -822,6 +831,11 @@ bool Service(Station& st, bool read)
         Complete(ecb, code);
         any = true;
     }
+    const DWORD task = st.taskId;
+    RunEsrs();
+    if (!FindStation(task)) {
+        return any;
+    }
     for (std::size_t i = 0; i < st.delayed.size();) {
         if (static_cast<std::int32_t>(now - st.delayed[i].due) >= 0) {
             Delayed d = std::move(st.delayed[i]);
@@ -833,9 +847,13 @@ bool Service(Station& st, bool read)
         }
     }
     if (read) {
-        any |= ReadSocket(st, st.unicastFd);
-        if (st.segmentFd >= 0) {
-            any |= ReadSocket(st, st.segmentFd);
+        bool gone = false;
+        any |= ReadSocket(st, st.unicastFd, &gone);
+        if (!gone && st.segmentFd >= 0) {
+            any |= ReadSocket(st, st.segmentFd, &gone);
+        }
+        if (gone) {
+            return any;
         }
     }
     SpxTimers(st);
@@ -1030,6 +1048,7 @@ void ForceCompletion(Op op, BYTE code, unsigned count, DWORD taskId)
 }
 
 void SetRelinquishHook(RelinquishHook hook) { G().hook = hook; }
+
 
 Counts GetCounts(DWORD taskId)
 {
@@ -1432,7 +1451,7 @@ void IPXRelinquishControl()
         if (ktw::PollWaitSources(timeout) || timeout > 1) {
             for (DWORD id : ids) {
                 if (Station* st = FindStation(id)) {
-                    Service(*st, true);
+                    any |= Service(*st, true);
                 }
             }
         } else {

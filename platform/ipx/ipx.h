@@ -4,7 +4,9 @@
 // share of the segment's broadcast port. Several stations may live in one process (tests do).
 // Nothing completes outside a call of the interface: datagrams are read, timers run and ECBs
 // complete inside IPXRelinquishControl (and cancels or aborts complete the ECBs they name at
-// once). An event service routine is called only inside IPXRelinquishControl.
+// once). An event service routine is called only inside IPXRelinquishControl, as soon as
+// the datagram that completed its ECB has been handled: a listen it posts again takes the next
+// datagram of the same call.
 #pragma once
 #include <cstddef>
 #include <cstdint>

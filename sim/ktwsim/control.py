@@ -5,9 +5,10 @@ lines. See sim/README.md for the commands."""
 import json
 import socket as _socket
 
-from . import router, snmp_agent
+from . import router, snmp_agent, tables, traps
 
-SETTABLE = ('hops', 'socket', 'sap_interval', 'communities', 'users', 'login', 'state', 'routes')
+SETTABLE = ('hops', 'socket', 'sap_interval', 'communities', 'users', 'login', 'state', 'routes',
+            'tables')
 
 
 def parse_value(kind, text):
@@ -87,6 +88,14 @@ class Control:
             desc = json.load(f)
         return [router_line(self.sim.add_router(d)) for d in desc.get('routers', desc) or []]
 
+    def cmd_trap(self, rest):
+        r, rest = self._router(rest)
+        return '%d' % traps.send_traps(r, json.loads(rest) if rest else {})
+
+    def cmd_send(self, rest):
+        r, rest = self._router(rest)
+        traps.send_raw(r, rest)
+
     def cmd_list(self, rest):
         return [router_line(r) for r in self.sim.routers.values()]
 
@@ -122,6 +131,8 @@ class Control:
                 r.login = value
             elif key == 'state':
                 r.state.update(value)
+            elif key == 'tables':
+                tables.apply(r, value)
             elif key == 'routes':
                 from . import ipx
                 r.routes = [(ipx.parse_net(x['network']), router._int(x.get('hops', 1)),

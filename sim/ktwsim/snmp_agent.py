@@ -201,6 +201,21 @@ class MibTree:
     def __init__(self):
         self._oids = []
         self._objects = {}
+        self._set_hooks = {}
+
+    def set_hook(self, prefix, hook):
+        """hook(varbinds) -> (error-status, error-index) answers every SetRequest whose
+        bindings all lie under prefix (tables whose rows a set creates or deletes)."""
+        if hook is None:
+            self._set_hooks.pop(tuple(prefix), None)
+        else:
+            self._set_hooks[tuple(prefix)] = hook
+
+    def set_hook_for(self, oids):
+        for prefix, hook in self._set_hooks.items():
+            if oids and all(o[:len(prefix)] == prefix for o in oids):
+                return hook
+        return None
 
     def define(self, oid, kind, value=None, writable=False, **kw):
         oid = parse_oid(oid)
@@ -355,6 +370,10 @@ class Agent:
         return resp
 
     def _set(self, req, echo):
+        hook = self.tree.set_hook_for([oid for oid, _, _ in req.varbinds])
+        if hook:
+            status, index = hook(req.varbinds)
+            return Response(req.community, req.request_id, status, index, echo)
         plan = []
         for i, (oid, kind, value) in enumerate(req.varbinds, 1):
             obj = self.tree.get(oid)

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "msglib/mlmem.h"
-#include "msglib/userdoc.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/docs/userdoc.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "msglib/mlmem.h"
-#include "msglib/userdoc.h"
-#include "msglib/password.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/docs/userdoc.h"
+#include "msglib/snmp/password.h"
 #include "text_test_util.h"
 
 using namespace texttest;

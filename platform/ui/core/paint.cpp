@@ -1,6 +1,8 @@
 // Invalid areas and painting: WM_PAINT and WM_ERASEBKGND through BeginPaint/EndPaint.
 #include "platform/ui/core/windowstate.h"
+#include "platform/ui/core/draw.h"
 
+#include "platform/ui/core/draw.h"
 #include "platform/ui/core/gdi.h"
 
 using namespace ktw::detail;
@@ -52,11 +54,17 @@ BOOL UpdateWindow(HWND hwnd)
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 {
+    // Filled on every path, so that the EndPaint that follows never releases what the
+    // caller's structure held before.
+    if (ps) {
+        *ps = PAINTSTRUCT{};
+    }
     Window* w = Get(hwnd);
     if (!w || !ps) {
         return nullptr;
     }
     ps->hdc = GetDC(hwnd);
+    ktw::detail::BeginPaintRecord(hwnd, ps->hdc);
     ps->fErase = w->erase;
     GetClientRect(hwnd, &ps->rcPaint);
     if (w->erase) {
@@ -72,6 +80,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
     if (ps && ps->hdc) {
+        ktw::detail::EndPaintRecord(hwnd, ps->hdc);
         ReleaseDC(hwnd, ps->hdc);
     }
     return TRUE;

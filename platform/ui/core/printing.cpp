@@ -113,7 +113,7 @@ int SetAbortProc(HDC dc, ABORTPROC proc)
     return 1;
 }
 
-BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
+BOOL ktw::detail::PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count)
 {
     auto* page = Page(dc);
     if (!page || !text || count < 0) {

@@ -5,6 +5,7 @@
 #include "platform/ui/core/controls.h"
 #include "platform/ui/core/dialog.h"
 #include "platform/ui/core/gdi.h"
+#include "platform/ui/core/help.h"
 #include "platform/ui/core/menu.h"
 #include "platform/ui/core/messages.h"
 #include "platform/ui/core/modal.h"

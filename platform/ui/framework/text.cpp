@@ -1,6 +1,7 @@
 // CString over CP1252 bytes.
 #include "platform/ui/framework/text.h"
 
+#include "platform/ui/framework/ids.h"
 #include "platform/win/cp1252.h"
 
 #include <cstdarg>
@@ -118,8 +119,9 @@ BOOL CString::LoadString(UINT id)
 {
     std::string text;
     if (!ktw::FindString(nullptr, id, text)) {
-        s_.clear();
-        return FALSE;
+        LPCSTR own = AfxFrameworkString(id);
+        s_ = own ? own : "";
+        return own != nullptr;
     }
     s_ = text;
     return TRUE;
