@@ -31,4 +31,35 @@ TEST_F(SetupRenderTest, TheCopyingDialogWithItsProgressBar)
     UnregisterClass(kProgressClass, g_setup.instance);
 }
 
+TEST_F(SetupRenderTest, TheOtherDialogs)
+{
+    g_setup = SetupState {};
+    g_setup.instance = ktw::ProgramInstance();
+    ASSERT_TRUE(ktw::LoadResourceText(g_setup.instance, kSetupResources));
+    ASSERT_TRUE(RegisterSetupClasses());
+    struct Case {
+        const char* dialog;
+        int edit;
+        const char* text;
+    } cases[] = {
+        { "VornSetupDlg", 0, nullptr },
+        { "VornDestDirDlg", IDC_DESTDIR, "c:\\vornk490" },
+        { "SourceDirDlg", IDC_SOURCEDIR, "a:\\disk1" },
+    };
+    for (const Case& c : cases) {
+        HWND dlg = CreateDialog(g_setup.instance, c.dialog, nullptr, nullptr);
+        ASSERT_NE(dlg, nullptr) << c.dialog;
+        if (c.edit) {
+            SetDlgItemText(dlg, c.edit, c.text);
+        }
+        ShowWindow(dlg, SW_SHOWNORMAL);
+        Drain();
+        EXPECT_FALSE(QImage(QString::fromStdString(Png(dlg, std::string("setup-") + c.dialog))).isNull());
+        DestroyWindow(dlg);
+        Drain();
+    }
+    UnregisterClass(kSetupClass, g_setup.instance);
+    UnregisterClass(kProgressClass, g_setup.instance);
+}
+
 } // namespace
