@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ipx/ipx.h"
+#include "platform/ui/core/draw.h"
 #include "platform/ui/core/user.h"
 
 #include "msglib/snmp/snmp.h"

@@ -135,13 +135,17 @@ void OnPaint(HWND hwnd)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    if (IsIconic(hwnd)) {
-        // The icon, inverted on every other paint while an alarm flashes.
-        if (g_logger.flashing) {
-            g_logger.flashInverted = !g_logger.flashInverted;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillRect(dc, &rc, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    DrawIcon(dc, 0, 0, g_logger.icon);
+    // While an alarm flashes the icon is inverted on every other paint.
+    if (g_logger.flashing) {
+        if (g_logger.flashInverted) {
+            InvertRect(dc, &rc);
         }
+        g_logger.flashInverted = !g_logger.flashInverted;
     }
-    (void)dc;
     EndPaint(hwnd, &ps);
 }
 
@@ -191,8 +195,13 @@ void Relinquish() { IPXRelinquishControl(); }
 
 BOOL LoggerIdle(LONG)
 {
+    // Another pass at once only while the IPX layer sees activity.
+    static std::uint64_t seen = 0;
     Relinquish();
-    return ktw::ipx::LastRelinquishActive() ? TRUE : FALSE;
+    const std::uint64_t now = ktw::ipx::ActivityCount();
+    const bool moved = now != seen;
+    seen = now;
+    return moved ? TRUE : FALSE;
 }
 
 BOOL CreateLogLists(HWND window)

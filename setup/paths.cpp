@@ -90,7 +90,7 @@ void ShortenPathTo83(std::string& path)
 
 bool MakeDirectoryPath(const std::string& path)
 {
-    if (path.size() <= 3 && path.size() >= 3 && path[2] == '\\') {
+    if (path.size() == 3 && path[2] == '\\') { // a root such as "c:\"
         return true;
     }
     for (std::size_t i = 3; i <= path.size(); ++i) {

@@ -1,7 +1,19 @@
-// The program K490AL.
-#include "logger/logger.h"
+// The program K490AL: under the renderer when there is a display (or QT_QPA_PLATFORM names
+// one, such as offscreen), headless otherwise.
+#include <cstdlib>
 
-int main()
+#include "logger/logger.h"
+#include "platform/ui/qt/program.h"
+
+int main(int argc, char** argv)
 {
-    return LoggerMain(ktw::ProgramInstance(), SW_SHOWNORMAL);
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    if (display) {
+        ktw::qt::StartRenderer(argc, argv);
+    }
+    int code = LoggerMain(ktw::ProgramInstance(), SW_SHOWNORMAL);
+    if (display) {
+        ktw::qt::StopRenderer();
+    }
+    return code;
 }

@@ -156,7 +156,6 @@ struct Interface {
     std::uint64_t activity = 0; // datagrams read, ECBs completed and reposted
     int waitSource = 0;         // registration with the program's one wait
     std::vector<DWORD> waitDeadlines; // announced waits, innermost last (tick counts)
-    bool active = false; // the last relinquish handled a datagram, a completion or a timer
     bool haveSettings = false;
     Settings nextSettings;
 };
@@ -1050,7 +1049,6 @@ void ForceCompletion(Op op, BYTE code, unsigned count, DWORD taskId)
 
 void SetRelinquishHook(RelinquishHook hook) { G().hook = hook; }
 
-bool LastRelinquishActive() { return G().active; }
 
 Counts GetCounts(DWORD taskId)
 {
@@ -1460,7 +1458,6 @@ void IPXRelinquishControl()
             G().idle = true;
         }
     }
-    G().active = any;
     RunEsrs();
 }
 

@@ -193,9 +193,6 @@ public:
     WaitDeadline(const WaitDeadline&) = delete;
     WaitDeadline& operator=(const WaitDeadline&) = delete;
 };
-// Whether the last IPXRelinquishControl handled anything (a datagram, a completion, a timer):
-// an idle handler asks for another pass at once only then.
-bool LastRelinquishActive();
 
 struct Counts {
     unsigned stations = 0;

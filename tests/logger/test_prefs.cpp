@@ -176,13 +176,21 @@ TEST_F(AlarmActions, MinimisedIconFlashesEveryOtherPaintUntilRestored)
     EXPECT_EQ(ktw::TimerCount(), timers + 1);
     RaiseAlarm(g_logger.mainWindow, 5, 2, 1); // already flashing: no second timer
     EXPECT_EQ(ktw::TimerCount(), timers + 1);
-    std::vector<bool> phases;
+    std::vector<std::string> paints;
     for (int i = 0; i < 4; ++i) {
+        const std::size_t before = ktw::PaintCount(g_logger.mainWindow);
         driver.Advance(300);
         driver.Drain();
-        phases.push_back(g_logger.flashInverted);
+        EXPECT_EQ(ktw::PaintCount(g_logger.mainWindow), before + 1);
+        std::string kinds;
+        for (const ktw::DrawCall& c : ktw::LastPaint(g_logger.mainWindow)) {
+            kinds += std::string(ktw::DrawKindName(c.kind)) + " ";
+        }
+        paints.push_back(kinds);
     }
-    EXPECT_EQ(phases, (std::vector<bool>{false, true, false, true}));
+    const std::string plain = "FillRect Icon ", inverted = "FillRect Icon InvertRect ";
+    EXPECT_EQ(paints, (std::vector<std::string>{inverted, plain, inverted, plain}));
+    EXPECT_EQ(ktw::LastPaint(g_logger.mainWindow)[1].icon, g_logger.icon);
     ShowWindow(g_logger.mainWindow, SW_RESTORE);
     EXPECT_FALSE(g_logger.flashing);
     EXPECT_EQ(ktw::TimerCount(), timers);

@@ -41,7 +41,7 @@ inline std::string DiskName(const SetupFileEntry& e) { return std::string(e.name
 class SetupTest : public ::testing::Test {
 protected:
     SetupTest()
-        : driver([this](const std::string& m) { ADD_FAILURE() << m; })
+        : driver([](const std::string& m) { ADD_FAILURE() << m; })
     {
         tmp.Save("HOME", tmp.File("home"));
         tmp.Save("XDG_DATA_HOME", tmp.File("data"));

@@ -173,5 +173,38 @@ TEST_F(CopyTest, CancelTwiceDuringACopyAsksOnceAndCancelInTheDiskPromptAborts)
     EXPECT_FALSE(fs::exists(tmp.File("system/spread20.vbx")));
 }
 
+TEST_F(CopyTest, ACancelClickedDuringTheLastFileIsNoFailure)
+{
+    ktw::SetPaintListener([&](HWND h, const std::vector<ktw::DrawCall>& calls) {
+        if (calls.size() == 3 && calls[1].text == " 100% ") {
+            PostMessage(GetParent(h), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+    });
+    AnswerDisk2();
+    EXPECT_EQ(Run(), 1);
+    EXPECT_FALSE(g_setup.failed);
+    EXPECT_TRUE(driver.Transcript().empty()) << Transcript();
+}
+
+TEST_F(CopyTest, ASourcePathThatCannotBeFormedActsAsCancel)
+{
+    // From a deep current folder a typed relative path is longer than a full path may be.
+    std::string deep = "d";
+    for (int i = 0; i < 5; ++i) {
+        deep += "/" + std::string(50, 'a' + i);
+    }
+    fs::create_directories(tmp.File(deep));
+    fs::current_path(tmp.File(deep));
+    fs::remove(tmp.File("d/disk1/readme.wri"));
+    driver.Then([this] {
+        driver.SetText(IDC_SOURCEDIR, std::string(20, 'x'));
+        driver.Click(IDOK);
+    });
+    driver.ExpectBox("Are you sure you want to cancel Setup?", IDYES);
+    EXPECT_EQ(Run(), 2);
+    EXPECT_TRUE(g_setup.failed);
+    EXPECT_EQ(g_setup.sourceDir, "d:\\disk1");
+}
+
 } // namespace
 } // namespace setuptest

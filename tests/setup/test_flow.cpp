@@ -134,5 +134,30 @@ TEST_F(FlowTest, ASecondStartBringsTheFirstToTheTopAndLeavesItHidden)
     EXPECT_EQ(SetupMain(ktw::ProgramInstance(), SW_SHOWNORMAL), 0);
 }
 
+LRESULT RefuseCreation(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return msg == WM_CREATE ? -1 : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(FlowTest, ACopyDialogThatCannotBeCreatedEndsNotInstalledProperly)
+{
+    // A "progress" class of another program that refuses its windows: the copy dialog's
+    // bar, and so the dialog, cannot be made.
+    WNDCLASS wc {};
+    wc.lpfnWndProc = RefuseCreation;
+    wc.lpszClassName = kProgressClass;
+    ASSERT_TRUE(RegisterClass(&wc));
+    MakeDisks();
+    driver.Then([this] { driver.Click(IDOK); });
+    driver.Then([this] {
+        driver.SetText(IDC_DESTDIR, "c:\\k490");
+        driver.Click(IDOK);
+    });
+    driver.ExpectBox("The specified directory does not exist", IDYES);
+    driver.ExpectBox("has not been installed properly", IDOK);
+    EXPECT_EQ(SetupMain(ktw::ProgramInstance(), SW_SHOWNORMAL), 0);
+    EXPECT_FALSE(fs::exists(tmp.File("c/k490/readme.wri")));
+}
+
 } // namespace
 } // namespace setuptest

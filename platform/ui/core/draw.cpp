@@ -1,6 +1,7 @@
 // The drawing record: device-context drawing state, pens and brushes, and the calls of
 // each paint kept per window.
 #include "platform/ui/core/draw.h"
+#include "platform/ui/core/printing.h"
 
 #include "platform/ui/core/printing.h"
 
@@ -230,8 +231,8 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR tex
 
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
 {
-    if (BOOL printed = FALSE; ktw::detail::PrinterTextOut(dc, x, y, text, count, printed)) {
-        return printed;
+    if (ktw::IsPrinterDc(dc)) {
+        return ktw::detail::PrinterTextOut(dc, x, y, text, count);
     }
     return ExtTextOut(dc, x, y, 0, nullptr, text, count < 0 ? 0 : static_cast<UINT>(count), nullptr);
 }

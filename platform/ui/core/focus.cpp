@@ -1,5 +1,6 @@
 // Keyboard focus, the active window, mouse capture and key state.
 #include "platform/ui/core/windowstate.h"
+#include "platform/ui/core/otherprograms.h"
 
 #include "platform/ui/core/dialog.h"
 
@@ -123,7 +124,13 @@ HWND SetActiveWindow(HWND hwnd)
 }
 
 HWND GetActiveWindow() { return g_active; }
-BOOL SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd) != hwnd || g_active == TopLevelOf(hwnd); }
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    if (ktw::detail::IsOtherProgramWindow(hwnd)) {
+        return ktw::detail::BringOtherProgramWindowToTop(hwnd) ? TRUE : FALSE;
+    }
+    return SetActiveWindow(hwnd) != hwnd || g_active == TopLevelOf(hwnd);
+}
 HWND GetForegroundWindow() { return g_active; }
 
 HWND SetCapture(HWND hwnd)

@@ -1,5 +1,6 @@
 // Invalid areas and painting: WM_PAINT and WM_ERASEBKGND through BeginPaint/EndPaint.
 #include "platform/ui/core/windowstate.h"
+#include "platform/ui/core/draw.h"
 
 #include "platform/ui/core/draw.h"
 #include "platform/ui/core/gdi.h"

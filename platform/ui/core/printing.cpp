@@ -113,15 +113,11 @@ int SetAbortProc(HDC dc, ABORTPROC proc)
     return 1;
 }
 
-bool ktw::detail::PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count, BOOL& result)
+BOOL ktw::detail::PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count)
 {
-    if (!P(dc)) {
-        return false;
-    }
-    result = FALSE;
     auto* page = Page(dc);
     if (!page || !text || count < 0) {
-        return true;
+        return FALSE;
     }
     ktw::PrintItem item;
     item.x = x;
@@ -129,8 +125,7 @@ bool ktw::detail::PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count, B
     item.text.assign(text, static_cast<std::size_t>(count));
     item.font = ktw::FontOf(ktw::DcFont(dc));
     page->push_back(std::move(item));
-    result = TRUE;
-    return true;
+    return TRUE;
 }
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old)

@@ -8,6 +8,7 @@
 // PD_RETURNDEFAULT fails (PDERR_NODEFAULTPRN) when there is no default printer; a printer
 // chosen in the print dialog then serves as the program's printer for the rest of the run.
 #pragma once
+#include "platform/ui/core/draw.h"
 #include "platform/ui/core/gdi.h"
 #include "platform/ui/core/window.h"
 
@@ -29,7 +30,7 @@ int EndPage(HDC dc);
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 int SetAbortProc(HDC dc, ABORTPROC proc);
-BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
+// TextOut (draw.h) on a printer context adds the text to the page.
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old);
 BOOL LineTo(HDC dc, int x, int y);
 
@@ -71,9 +72,10 @@ HDC CreatePrinterDc(const std::string& printer, const std::string& output);
 
 namespace ktw::detail {
 bool PrinterCaps(HDC dc, int index, int& value); // for GetDeviceCaps
+BOOL PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count); // TextOut on a printer context
 void ForgetPrinterDc(HDC dc);                     // DeleteDC
-// TextOut on a printer context adds to the page; false when dc is no printer context.
-bool PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count, BOOL& result);
+// TextOut on a printer's device context (TextOut of draw.cpp hands it on).
+BOOL PrinterTextOut(HDC dc, int x, int y, LPCSTR text, int count);
 std::string ChosenPrinter();                      // chosen in the dialog, else the default
 std::string ChosenOutput();                       // the file chosen with it, if any
 void ChoosePrinter(const std::string& name, const std::string& output);

@@ -1,6 +1,7 @@
 // Window classes, creating and destroying windows, the window tree, window data and
 // properties, the default window procedure, and resetting the window system for tests.
 #include "platform/ui/core/windowstate.h"
+#include "platform/ui/core/otherprograms.h"
 
 #include "platform/ui/core/dialog.h"
 #include "platform/ui/core/gdi.h"
@@ -240,6 +241,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR cls, LPCSTR title, DWORD style, int x,
         g_topLevel.insert(g_topLevel.begin(), hwnd);
     }
     Notify(hwnd, ktw::Change::Created);
+    if (!w->parent && !c->builtIn) {
+        ktw::detail::PublishWindow(hwnd, c->name); // other programs' FindWindow sees it
+    }
     CREATESTRUCT cs {};
     cs.lpCreateParams = param;
     cs.hInstance = inst;
@@ -278,6 +282,9 @@ BOOL DestroyWindow(HWND hwnd)
         return TRUE;
     }
     hold->destroying = true;
+    if (!hold->parent) {
+        ktw::detail::UnpublishWindow(hwnd);
+    }
     // Owned windows go first.
     std::vector<HWND> owned;
     for (HWND t : g_topLevel) {
@@ -458,7 +465,8 @@ HWND FindWindow(LPCSTR cls, LPCSTR title)
         }
         return t;
     }
-    return nullptr;
+    // A window of another of the user's programs (by class only).
+    return cls && !IS_INTRESOURCE(cls) ? ktw::detail::FindOtherProgramWindow(cls) : nullptr;
 }
 
 HWND GetDesktopWindow() { return kDesktop; }
@@ -474,6 +482,9 @@ HWND GetLastActivePopup(HWND hwnd)
 
 BOOL BringWindowToTop(HWND hwnd)
 {
+    if (ktw::detail::IsOtherProgramWindow(hwnd)) {
+        return ktw::detail::BringOtherProgramWindowToTop(hwnd) ? TRUE : FALSE;
+    }
     HWND top = TopLevelOf(hwnd);
     if (!top) {
         return FALSE;
@@ -694,6 +705,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     switch (msg) {
+    case ktw::detail::kBringToTopMessage: // another copy of the program asked for us
+        if (IsIconic(hwnd)) {
+            ShowWindow(hwnd, SW_RESTORE);
+        }
+        BringWindowToTop(GetLastActivePopup(hwnd));
+        return 0;
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
@@ -765,6 +782,7 @@ void NotifyChange(HWND hwnd, Change what) { Notify(hwnd, what); }
 
 void ResetWindowSystem()
 {
+    ktw::detail::UnpublishAll();
     g_wait = nullptr;
     g_idle = nullptr;
     g_globalListener = nullptr;

@@ -13,7 +13,6 @@ HWND CDataExchange::PrepareCtrl(int id)
 {
     last_ = ::GetDlgItem(m_pDlgWnd->m_hWnd, id);
     edit_ = false;
-    undo_ = nullptr;
     if (!last_) {
         TRACE("Error: no data exchange control with ID 0x%04X\n", static_cast<unsigned>(id));
     }
@@ -29,10 +28,10 @@ HWND CDataExchange::PrepareEditCtrl(int id)
 
 void CDataExchange::Fail()
 {
-    if (undo_) {
-        auto undo = std::move(undo_);
-        undo();
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+        (*it)();
     }
+    undo_.clear();
     if (last_ && IsWindow(last_)) {
         ::SetFocus(last_);
         if (edit_) {
@@ -105,7 +104,7 @@ void ExchangeNumber(CDataExchange* dx, int id, T& value, LPCSTR format)
         if (!ParseNumber(ControlText(c), v)) {
             FailWith(dx, AFX_IDP_PARSE_INT);
         }
-        dx->SetUndo([&value, old = value] { value = old; });
+        dx->AddUndo([&value, old = value] { value = old; });
         value = v;
     } else {
         CString t;
@@ -133,7 +132,7 @@ void DDX_Text(CDataExchange* dx, int id, CString& value)
         return;
     }
     if (dx->m_bSaveAndValidate) {
-        dx->SetUndo([&value, old = value] { value = old; });
+        dx->AddUndo([&value, old = value] { value = old; });
         value = ControlText(c);
     } else {
         ::SetWindowText(c, value);
@@ -151,6 +150,7 @@ void DDX_Check(CDataExchange* dx, int id, int& value)
         return;
     }
     if (dx->m_bSaveAndValidate) {
+        dx->AddUndo([&value, old = value] { value = old; });
         value = static_cast<int>(::SendMessage(c, BM_GETCHECK, 0, 0));
     } else {
         ::SendMessage(c, BM_SETCHECK, static_cast<WPARAM>(value), 0);
@@ -164,6 +164,7 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index)
         return;
     }
     if (dx->m_bSaveAndValidate) {
+        dx->AddUndo([&index, old = index] { index = old; });
         index = static_cast<int>(::SendMessage(c, CB_GETCURSEL, 0, 0));
     } else {
         ::SendMessage(c, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -177,6 +178,7 @@ void DDX_LBIndex(CDataExchange* dx, int id, int& index)
         return;
     }
     if (dx->m_bSaveAndValidate) {
+        dx->AddUndo([&index, old = index] { index = old; });
         index = static_cast<int>(::SendMessage(c, LB_GETCURSEL, 0, 0));
     } else {
         ::SendMessage(c, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -190,6 +192,7 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value)
         return;
     }
     if (dx->m_bSaveAndValidate) {
+        dx->AddUndo([&value, old = value] { value = old; });
         value = ControlText(c);
         return;
     }

@@ -1,13 +1,14 @@
 // Dialog data exchange: CDataExchange moves values between a window's controls and its
 // members (m_bSaveAndValidate: controls to members, with validation). A value that fails
 // shows its message, puts the focus in its control and throws CUserException*, which
-// UpdateData catches: the member keeps its old value (also after a failed validation of a
-// value just exchanged) and the window stays open.
+// UpdateData catches: the members keep their old values (those exchanged before the failing
+// field too) and the window stays open.
 #pragma once
 #include "platform/ui/framework/file.h"
 #include "platform/ui/framework/wnd.h"
 
 #include <functional>
+#include <vector>
 
 class CUserException : public CException {
     DECLARE_DYNAMIC(CUserException)
@@ -21,14 +22,14 @@ public:
     // The control of id (the failure's focus from now on); NULL when the window has none.
     HWND PrepareCtrl(int id);
     HWND PrepareEditCtrl(int id);
-    // The member of the last prepared control goes back to its old value, the focus to the
-    // control (its text selected), then CUserException*.
+    // Every member this exchange changed goes back to its old value, the focus to the last
+    // prepared control (its text selected), then CUserException*.
     [[noreturn]] void Fail();
-    // How to put the last exchanged member back, for Fail.
-    void SetUndo(std::function<void()> undo) { undo_ = std::move(undo); }
+    // How to put a member back, for Fail.
+    void AddUndo(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
 
 private:
-    std::function<void()> undo_;
+    std::vector<std::function<void()>> undo_;
     HWND last_ = nullptr;
     bool edit_ = false;
 };

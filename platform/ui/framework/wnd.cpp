@@ -268,9 +268,11 @@ BOOL CWnd::DestroyWindow()
         return FALSE;
     }
     HWND h = m_hWnd;
+    // A window that runs through this object sees WM_NCDESTROY, after which the object may
+    // be gone; one that does not (a control only attached) lets the object go here.
+    bool follows = ::GetWindowLongPtr(h, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(AfxWndProc);
     BOOL r = ::DestroyWindow(h);
-    // A window that is not ours to follow (not subclassed) lets the object go at once.
-    if (m_hWnd == h && !IsWindow(h)) {
+    if (!follows) {
         Detach();
     }
     return r;
@@ -582,14 +584,8 @@ void CWnd::DoDataExchange(CDataExchange*) {}
 
 CMenu::~CMenu()
 {
-    if (m_hMenu) {
-        bool temporary = false;
-        for (auto& [h, m] : g_tempMenus) {
-            temporary |= m.get() == this;
-        }
-        if (!temporary) {
-            ::DestroyMenu(m_hMenu);
-        }
+    if (m_hMenu && !m_bTemporary) {
+        ::DestroyMenu(m_hMenu);
     }
 }
 
@@ -602,6 +598,7 @@ CMenu* CMenu::FromHandle(HMENU menu)
     if (!slot) {
         slot = std::make_unique<CMenu>();
         slot->m_hMenu = menu;
+        slot->m_bTemporary = true;
     }
     return slot.get();
 }

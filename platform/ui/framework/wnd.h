@@ -195,6 +195,9 @@ public:
     }
     BOOL RemoveMenu(UINT pos, UINT flags) { return ::RemoveMenu(m_hMenu, pos, flags); }
     BOOL DeleteMenu(UINT pos, UINT flags) { return ::DeleteMenu(m_hMenu, pos, flags); }
+
+private:
+    bool m_bTemporary = false; // a FromHandle object: the menu is not its to destroy
 };
 
 // Controls: objects that only send their window's messages (the window's own procedure

@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,7 +108,7 @@ private:
 
 struct Mirror {
     Kind kind = Kind::Generic;
-    QWidget* widget = nullptr; // outer widget (for an MDI child: the sub-window)
+    QPointer<QWidget> widget; // outer widget (for an MDI child: the sub-window)
     QWidget* client = nullptr; // where the children go
     QMenuBar* menuBar = nullptr;
     ListItems* items = nullptr;
@@ -466,11 +467,11 @@ void SyncGeometry(HWND h, Mirror& m)
     if (HWND p = GetParent(h)) {
         ScreenToClient(p, &tl);
     }
-    if (m.kind == Kind::MdiChild) {
-        m.widget->setGeometry(tl.x, tl.y, r.right - r.left, r.bottom - r.top);
-        return;
+    int height = r.bottom - r.top;
+    if (m.kind == Kind::Combo && (Style(h) & 0x3) != CBS_SIMPLE) {
+        height = std::min(height, m.widget->sizeHint().height()); // the core's height holds the list
     }
-    m.widget->setGeometry(tl.x, tl.y, r.right - r.left, r.bottom - r.top);
+    m.widget->setGeometry(tl.x, tl.y, r.right - r.left, height);
 }
 
 void SyncContent(HWND h, Mirror& m)
@@ -483,6 +484,7 @@ void SyncContent(HWND h, Mirror& m)
         l->setText(FromCp1252(TextOf(h)));
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
+        l->setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
         l->setAlignment((style & 0x3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignTop
                         : (style & 0x3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
                                                     : Qt::AlignLeft | Qt::AlignTop);
@@ -554,6 +556,9 @@ void SyncContent(HWND h, Mirror& m)
     case Kind::Meter: {
         auto* p = static_cast<QProgressBar*>(w);
         const ktw::MeterState* s = ktw::MeterOf(h);
+        if (!s) {
+            break;
+        }
         p->setOrientation(s->vertical ? Qt::Vertical : Qt::Horizontal);
         p->setRange(0, s->range);
         p->setValue(s->pos);
@@ -576,7 +581,7 @@ void SyncSelection(HWND h, Mirror& m)
 {
     if (m.kind == Kind::List) {
         m.items->Reset(); // the delegate draws the core's selection
-        auto* v = static_cast<QListView*>(m.widget);
+        auto* v = static_cast<QListView*>(m.widget.data());
         ktw::ListModel* lm = ktw::ListOf(h);
         if (lm) {
             v->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -651,8 +656,11 @@ void Destroy(HWND h)
     if (it == g_mirrors.end()) {
         return;
     }
-    QWidget* w = it->second.widget;
+    QPointer<QWidget> w = it->second.widget;
     g_mirrors.erase(it);
+    if (!w) {
+        return;
+    }
     // Children of the window are destroyed by the core first; the widget goes with Qt's parent.
     for (auto c = g_mirrors.begin(); c != g_mirrors.end();) {
         if (c->second.widget && w->isAncestorOf(c->second.widget)) {
@@ -661,7 +669,7 @@ void Destroy(HWND h)
             ++c;
         }
     }
-    delete w;
+    delete w.data();
 }
 
 void CreateTree(HWND h)
@@ -674,17 +682,41 @@ void CreateTree(HWND h)
 
 } // namespace
 
+namespace {
+// Windows announced but not yet mirrored: a window is made once its creation is over, so
+// that its control model is there to read.
+std::vector<HWND> g_pending;
+bool g_flushQueued = false;
+} // namespace
+
+void FlushPending()
+{
+    g_flushQueued = false;
+    while (!g_pending.empty()) {
+        std::vector<HWND> now;
+        now.swap(g_pending);
+        for (HWND h : now) {
+            if (IsWindow(h) && (!(Style(h) & WS_CHILD) || M(GetParent(h)))) {
+                Create(h);
+            }
+        }
+    }
+}
+
 void OnChange(HWND h, ktw::Change what)
 {
     if (what == ktw::Change::Created) {
-        if (IsWindow(h) && (GetParent(h) == nullptr || !(Style(h) & WS_CHILD) || M(GetParent(h)))) {
-            if (ClassOf(h) != "KTWRENDERERSINK") {
-                Create(h);
+        if (ClassOf(h) != "KTWRENDERERSINK") {
+            g_pending.push_back(h);
+            if (!g_flushQueued) {
+                g_flushQueued = true;
+                QMetaObject::invokeMethod(qApp, [] { FlushPending(); }, Qt::QueuedConnection);
             }
         }
         return;
     }
     if (what == ktw::Change::Destroyed) {
+        std::erase(g_pending, h);
         Destroy(h);
         return;
     }
@@ -749,16 +781,22 @@ void MirrorAll()
 
 void ForgetAll()
 {
+    g_pending.clear();
+    std::vector<QPointer<QWidget>> tops;
     for (auto& [h, m] : g_mirrors) {
         if (m.widget && !m.widget->parentWidget()) {
-            delete m.widget;
+            tops.push_back(m.widget);
         }
     }
     g_mirrors.clear();
+    for (auto& w : tops) {
+        delete w.data();
+    }
 }
 
 QWidget* MirrorWidget(HWND h)
 {
+    FlushPending();
     Mirror* m = M(h);
     return m ? m->widget : nullptr;
 }

@@ -15,7 +15,8 @@ enum class Kind {
 };
 
 void OnChange(HWND hwnd, ktw::Change what); // the core's change listener
-void MirrorAll();                            // windows made before the renderer started
+void MirrorAll();
+void FlushPending(); // mirrors the windows made since the last turn                            // windows made before the renderer started
 void ForgetAll();
 QWidget* MirrorWidget(HWND hwnd);
 HWND MirrorWindow(const QWidget* widget);

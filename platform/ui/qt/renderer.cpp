@@ -72,6 +72,7 @@ int DisplayFd()
 
 bool WaitHook(bool mayBlock)
 {
+    FlushPending();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (ktw::QueueLength() > 0) {
@@ -89,6 +90,7 @@ bool WaitHook(bool mayBlock)
 
 void PeekHook()
 {
+    FlushPending();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

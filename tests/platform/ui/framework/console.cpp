@@ -321,6 +321,8 @@ void CMainFrame::OnLong()
 {
     // A long operation with a modeless progress window that pumps the queue.
     ++longRuns;
+    auto& idle = static_cast<CMiniApp*>(AfxGetApp())->idleCounts;
+    std::size_t idleBefore = idle.size();
     Log().push_back("long begins");
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -329,7 +331,7 @@ void CMainFrame::OnLong()
             DispatchMessage(&msg);
         }
     }
-    Log().push_back("long ends");
+    Log().push_back(idle.size() == idleBefore ? "long ends" : "long ends after idle passes");
 }
 
 LRESULT CMainFrame::OnPosted(WPARAM wParam, LPARAM)

@@ -1,0 +1,89 @@
+// The logger's window with trap lines, rendered offscreen to a PNG.
+#include <QApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "logger/logger.h"
+#include "platform/ui/core/testdriver.h"
+#include "platform/ui/qt/renderer.h"
+#include "tests/platform/win/tempdir.h"
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "logger_render_tests";
+char* g_argv[] = {g_arg0, nullptr};
+
+std::vector<u8> FixtureTrap()
+{
+    std::ifstream f(KTW_SOURCE_DIR "/tests/msglib/fixtures/snmp/snmptrap.hex");
+    std::string line, hex;
+    std::getline(f, line);
+    while (std::getline(f, line)) {
+        for (char c : line) {
+            if (std::isxdigit(static_cast<unsigned char>(c))) {
+                hex += c;
+            }
+        }
+    }
+    std::vector<u8> out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<u8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+TEST(LoggerRender, WindowWithTrapLinesRendersOffscreen)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::setlocale(LC_ALL, "C");
+    if (!QApplication::instance()) {
+        new QApplication(g_argc, g_argv);
+    }
+    ktwtest::TempConfig config;
+    setenv("VornK490", ktw::DosPathFromHost(config.Path()).c_str(), 1);
+    ktw::TestDriver driver([](const std::string& m) { ADD_FAILURE() << m; });
+    ktw::qt::StartRenderer(g_argc, g_argv);
+    ASSERT_TRUE(StartLogger(ktw::ProgramInstance(), SW_SHOWNORMAL));
+    MoveWindow(g_logger.mainWindow, 0, 0, 640, 300, TRUE);
+    // Lines as the trap handler makes them, from the bytes net-snmp's snmptrap wrote.
+    std::vector<u8> trap = FixtureTrap();
+    const char* names[] = {"R1", "Branch office", "", "R1"};
+    for (int i = 0; i < 4; ++i) {
+        SNMP_CONTEXT ctx{};
+        ASSERT_EQ(SnmpParseMessageEx(&ctx, trap.data(), static_cast<u16>(trap.size()), SNMP_ALLOW_TRAP), 0);
+        char line[256];
+        TrapLineRecord record{};
+        FormatTrapLine(&ctx, line, &record, names[i], "9C417F000002");
+        SendMessage(g_logger.trapList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+        SnmpFreeVarBinds(&ctx);
+    }
+    SendMessage(g_logger.trapList, LB_SETSEL, TRUE, 1);
+    QApplication::processEvents();
+    driver.Drain();
+    QApplication::processEvents();
+    const std::string png = KTW_BINARY_DIR "/logger-window.png";
+    ASSERT_TRUE(ktw::qt::SavePng(g_logger.mainWindow, png));
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 600);
+    // More than one colour: the lists and their text were drawn.
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 3u);
+    DestroyWindow(g_logger.mainWindow);
+    ktw::qt::StopRenderer();
+    unsetenv("VornK490");
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// Each kind of window mirrored offscreen: the widgets against the core (texts, states,
+// geometry), and a picture of each in the build folder.
+#include "qtfixture.h"
+
+#include "platform/ui/core/meter.h"
+#include "platform/ui/core/spreadsheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
+
+using namespace ktwqt;
+
+namespace {
+
+BOOL QuietDialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+void RegisterPlain(const char* name)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+}
+
+class Windows : public QtTest {};
+
+TEST_F(Windows, ADialogOfEveryControl)
+{
+    using I = ktw::DialogItemTemplate;
+    ktw::DialogTemplate t;
+    t.caption = "Every Control";
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    t.cx = 240;
+    t.cy = 150;
+    t.pointSize = 8;
+    t.faceName = "MS Sans Serif";
+    t.items = {
+        I { 100, "STATIC", "Name:", SS_LEFT | WS_VISIBLE, 0, 8, 8, 40, 10 },
+        I { 101, "EDIT", "K\xF6ln", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 50, 6, 80, 12 },
+        I { 102, "BUTTON", "&Enabled", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, 8, 24, 60, 10 },
+        I { 103, "BUTTON", "Options", BS_GROUPBOX | WS_VISIBLE, 0, 140, 4, 92, 44 },
+        I { 104, "BUTTON", "IPX", BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE, 0, 148, 16, 60, 10 },
+        I { 105, "BUTTON", "IP", BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 148, 30, 60, 10 },
+        I { 106, "LISTBOX", "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 0, 8, 40, 120, 60 },
+        I { 107, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 0, 140, 56, 92, 60 },
+        I { 108, "SCROLLBAR", "", SBS_HORZ | WS_VISIBLE, 0, 140, 76, 92, 10 },
+        I { IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 70, 128, 50, 14 },
+        I { IDCANCEL, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_DISABLED, 0, 130, 128, 50, 14 },
+    };
+    HWND dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, QuietDialog, 0);
+    ASSERT_NE(dlg, nullptr);
+    CheckDlgButton(dlg, 102, BST_CHECKED);
+    CheckRadioButton(dlg, 104, 105, 105);
+    for (const char* s : { "Router 1", "Router 2", "R\xE9seau" }) {
+        SendDlgItemMessage(dlg, 106, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendDlgItemMessage(dlg, 107, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    }
+    SendDlgItemMessage(dlg, 106, LB_SETCURSEL, 1, 0);
+    SendDlgItemMessage(dlg, 107, CB_SETCURSEL, 2, 0);
+    SetScrollRange(GetDlgItem(dlg, 108), SB_CTL, 0, 10, FALSE);
+    SetScrollPos(GetDlgItem(dlg, 108), SB_CTL, 7, TRUE);
+    ShowWindow(dlg, SW_SHOW);
+    Drain();
+
+    auto* d = As<QDialog>(dlg);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Every Control");
+    EXPECT_EQ(As<QLabel>(GetDlgItem(dlg, 100))->text(), "Name:");
+    EXPECT_EQ(As<QLineEdit>(GetDlgItem(dlg, 101))->text(), QString::fromUtf8("Köln"));
+    EXPECT_TRUE(As<QCheckBox>(GetDlgItem(dlg, 102))->isChecked());
+    EXPECT_EQ(As<QGroupBox>(GetDlgItem(dlg, 103))->title(), "Options");
+    EXPECT_FALSE(As<QRadioButton>(GetDlgItem(dlg, 104))->isChecked());
+    EXPECT_TRUE(As<QRadioButton>(GetDlgItem(dlg, 105))->isChecked());
+    auto* list = As<QListView>(GetDlgItem(dlg, 106));
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->model()->index(2, 0).data().toString(), QString::fromUtf8("Réseau"));
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1, {}));
+    EXPECT_EQ(As<QComboBox>(GetDlgItem(dlg, 107))->currentText(), QString::fromUtf8("Réseau"));
+    EXPECT_EQ(As<QScrollBar>(GetDlgItem(dlg, 108))->value(), 7);
+    EXPECT_TRUE(As<QPushButton>(GetDlgItem(dlg, IDOK))->isDefault());
+    EXPECT_FALSE(As<QPushButton>(GetDlgItem(dlg, IDCANCEL))->isEnabled());
+    // Geometry: the core's rectangles in dialog units, as pixels of the parent's client.
+    for (int id : { 100, 101, 106, IDOK }) {
+        HWND c = GetDlgItem(dlg, id);
+        RECT r;
+        GetWindowRect(c, &r);
+        POINT tl { r.left, r.top };
+        ScreenToClient(dlg, &tl);
+        QRect g = ktw::qt::WidgetOf(c)->geometry();
+        EXPECT_EQ(g, QRect(tl.x, tl.y, r.right - r.left, r.bottom - r.top)) << id;
+    }
+    SetDlgItemText(dlg, 100, "Address:");
+    EXPECT_EQ(As<QLabel>(GetDlgItem(dlg, 100))->text(), "Address:");
+    Png(dlg, "dialog");
+}
+
+TEST_F(Windows, MdiFrameWithChildrenAndMenu)
+{
+    RegisterPlain("KtwTestFrame");
+    RegisterPlain("MDICLIENT");
+    RegisterPlain("KtwTestChild");
+    HMENU menu = ktw::CreateMenuFromTemplate({
+        { MF_POPUP, 0, "&File", { { 0, 57601, "&Open...\tCtrl+O", {} }, { MF_SEPARATOR, 0, "", {} }, { 0, 57665, "E&xit", {} } } },
+        { MF_POPUP, 0, "&Window", { { 0, 57650, "&Cascade", {} } } },
+    });
+    HWND frame = CreateWindow("KtwTestFrame", "K490 Management Facility", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                              640, 420, nullptr, menu, nullptr, nullptr);
+    RECT c;
+    GetClientRect(frame, &c);
+    HWND client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, c.right, c.bottom, frame, nullptr,
+                               nullptr, nullptr);
+    HWND a = CreateWindow("KtwTestChild", "Device List", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                          client, nullptr, nullptr, nullptr);
+    HWND b = CreateWindow("KtwTestChild", "Router 1 - Routing Table", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 40,
+                          40, 300, 200, client, nullptr, nullptr, nullptr);
+    CreateWindow("STATIC", "3 devices", WS_CHILD | WS_VISIBLE, 10, 10, 120, 16, a, nullptr, nullptr, nullptr);
+    Drain();
+    auto* area = As<QMdiArea>(client);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->subWindowList().size(), 2);
+    EXPECT_EQ(As<QMdiSubWindow>(b)->windowTitle(), "Router 1 - Routing Table");
+    QWidget* top = ktw::qt::WidgetOf(frame);
+    EXPECT_EQ(top->windowTitle(), "K490 Management Facility");
+    auto* bar = top->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 2);
+    EXPECT_EQ(bar->actions()[0]->text(), "&File");
+    EnableMenuItem(menu, 57665, MF_GRAYED);
+    DrawMenuBar(frame);
+    auto file = bar->actions()[0]->menu()->actions();
+    ASSERT_EQ(file.size(), 3);
+    EXPECT_TRUE(file[1]->isSeparator());
+    EXPECT_FALSE(file[2]->isEnabled());
+    DestroyWindow(a);
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    Png(frame, "mdi-frame");
+}
+
+TEST_F(Windows, FormPageWithDialogBarToolbarAndStatusBar)
+{
+    RegisterPlain("KtwTestFrame");
+    HWND frame = CreateWindow("KtwTestFrame", "Users - Router 1", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 520, 300,
+                              nullptr, nullptr, nullptr, nullptr);
+    HWND toolbar = CreateWindow("KtwTestFrame", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 504, 28, frame, nullptr,
+                                nullptr, nullptr);
+    int x = 4;
+    for (const char* t : { "New", "Open", "Save", "Print" }) {
+        CreateWindow("BUTTON", t, WS_CHILD | WS_VISIBLE, x, 2, 50, 22, toolbar, nullptr, nullptr, nullptr);
+        x += 52;
+    }
+    HWND bar = CreateWindow("KtwTestFrame", "", WS_CHILD | WS_VISIBLE, 0, 28, 504, 30, frame, nullptr, nullptr, nullptr);
+    CreateWindow("STATIC", "Users", WS_CHILD | WS_VISIBLE, 6, 8, 40, 16, bar, nullptr, nullptr, nullptr);
+    CreateWindow("STATIC", "7", WS_CHILD | WS_VISIBLE | SS_RIGHT, 50, 8, 30, 16, bar, IdOf(3020), nullptr, nullptr);
+    CreateWindow("BUTTON", "Add...", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 100, 4, 70, 22, bar, IdOf(3001), nullptr, nullptr);
+    CreateWindow("BUTTON", "Remove", WS_CHILD | WS_VISIBLE, 176, 4, 70, 22, bar, IdOf(3005), nullptr, nullptr);
+    HWND page = CreateWindow("KtwTestFrame", "", WS_CHILD | WS_VISIBLE, 0, 58, 504, 170, frame, nullptr, nullptr, nullptr);
+    CreateWindow("STATIC", "Dial-in users of this router:", WS_CHILD | WS_VISIBLE, 8, 8, 300, 16, page, nullptr,
+                 nullptr, nullptr);
+    CreateWindow("EDIT", "guest", WS_CHILD | WS_VISIBLE | WS_BORDER, 8, 30, 160, 22, page, nullptr, nullptr, nullptr);
+    HWND status = CreateWindow("STATIC", "Ready", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 238, 504, 20, frame, nullptr,
+                               nullptr, nullptr);
+    Drain();
+    EXPECT_EQ(As<QLabel>(GetDlgItem(bar, 3020))->text(), "7");
+    EXPECT_EQ(As<QLabel>(GetDlgItem(bar, 3020))->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(As<QLabel>(status)->text(), "Ready");
+    EXPECT_EQ(ktw::qt::WidgetOf(page)->geometry(), QRect(0, 58, 504, 170));
+    ShowWindow(GetDlgItem(bar, 3005), SW_HIDE);
+    EXPECT_FALSE(ktw::qt::WidgetOf(GetDlgItem(bar, 3005))->isVisibleTo(ktw::qt::WidgetOf(frame)));
+    ShowWindow(GetDlgItem(bar, 3005), SW_SHOW);
+    Png(frame, "form-page");
+}
+
+TEST_F(Windows, GridShowsTheSheetAfterRedraw)
+{
+    RegisterPlain("KtwTestFrame");
+    HWND frame = CreateWindow("KtwTestFrame", "Router 1 - Routing Table", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 560,
+                              300, nullptr, nullptr, nullptr, nullptr);
+    HWND g = CreateWindow("SpreadSheet", "", WS_CHILD | WS_VISIBLE, 4, 4, 530, 250, frame, IdOf(2500), nullptr, nullptr);
+    auto* view = As<QTableView>(g);
+    ASSERT_NE(view, nullptr);
+    int resets = 0;
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    ktw::GridSetNumber(g, "Redraw", 0);
+    ktw::GridSetNumber(g, "MaxCols", 3);
+    ktw::GridSetNumber(g, "MaxRows", 30);
+    ktw::GridSetNumber(g, "Col", 0);
+    ktw::GridSetNumber(g, "ColHidden", 1);
+    ktw::GridSetNumber(g, "Col", 1);
+    ktw::GridSetNumber(g, "TypeHAlign", 1);
+    ktw::GridSetNumber(g, "ColWidth", 15);
+    ktw::GridSetNumber(g, "Col", 3);
+    ktw::GridSetNumber(g, "ColHidden", 1);
+    ktw::GridSetNumber(g, "Col", 1);
+    ktw::GridSetNumber(g, "Row", 0);
+    ktw::GridSetNumber(g, "Col2", 3);
+    ktw::GridSetNumber(g, "Row2", 0);
+    ktw::GridSetText(g, "Clip", "Network\tHops\tHidden");
+    for (int r = 1; r <= 30; ++r) {
+        ktw::GridSetNumber(g, "Row", r);
+        ktw::GridSetNumber(g, "Row2", r);
+        ktw::GridSetText(g, "Clip", "0000A0" + std::to_string(10 + r) + "\t" + std::to_string(r % 5) + "\tx");
+    }
+    EXPECT_EQ(resets, 0); // nothing reached the view while Redraw was off
+    ktw::GridSetNumber(g, "TopRow", 11);
+    ktw::GridSetNumber(g, "Row", 12);
+    ktw::GridSetNumber(g, "Row2", 13);
+    ktw::GridSetNumber(g, "Col", 1);
+    ktw::GridSetNumber(g, "Col2", 3);
+    ktw::GridSetNumber(g, "Action", SS_ACTION_SELECT_BLOCK);
+    ktw::GridSetNumber(g, "Redraw", 1);
+    Drain();
+    EXPECT_EQ(resets, 1);
+    ASSERT_EQ(view->model()->rowCount(), 30);
+    EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Network");
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), "0000A011");
+    EXPECT_EQ(view->model()->index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    EXPECT_TRUE(view->isColumnHidden(2));
+    EXPECT_FALSE(view->verticalHeader()->isVisible());
+    EXPECT_EQ(view->rowAt(0), 10); // TopRow 11
+    EXPECT_TRUE(view->selectionModel()->isSelected(view->model()->index(11, 0)));
+    EXPECT_FALSE(view->selectionModel()->isSelected(view->model()->index(13, 0)));
+    EXPECT_GT(view->columnWidth(0), view->columnWidth(1)); // 15 characters against 9
+    Png(frame, "grid");
+}
+
+LRESULT MonitorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == CPM_NOTIFY && HIWORD(lParam) == CPM_NOTIFY_DRAWBAR && LOWORD(lParam)) {
+        HWND m = reinterpret_cast<HWND>(wParam);
+        MeterSetBarColor(m, 0, SendMessage(m, CPM_GETPOS, 0, 0) < 15 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Windows, MeterTurnsRedBelowFifteenPercent)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = MonitorProc;
+    wc.lpszClassName = "KtwTestMonitor";
+    RegisterClass(&wc);
+    HWND dlg = CreateWindow("KtwTestMonitor", "System-wide Resource Status", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
+                            200, 220, nullptr, nullptr, nullptr, nullptr);
+    HWND m = CreateWindow("CPMeter", "Memory", WS_CHILD | WS_VISIBLE, 20, 20, 24, 150, dlg, IdOf(177), nullptr, nullptr);
+    CreateWindow("STATIC", "System Resources Available", WS_CHILD | WS_VISIBLE, 60, 20, 120, 40, dlg, nullptr, nullptr,
+                 nullptr);
+    auto* bar = As<QProgressBar>(m);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->orientation(), Qt::Vertical);
+    for (int percent : { 14, 15 }) {
+        SendMessage(m, CPM_SETPOS, static_cast<WPARAM>(percent), 0);
+        Drain(); // the meter paints, asking its parent for the colour
+        EXPECT_EQ(bar->value(), percent);
+        QImage img = ktw::qt::Grab(m);
+        QColor low = img.pixelColor(img.width() / 2, img.height() - 3);
+        if (percent < 15) {
+            EXPECT_GT(low.red(), 200) << percent;
+            EXPECT_LT(low.blue(), 80) << percent;
+            Png(dlg, "meter-red");
+        } else {
+            EXPECT_GT(low.blue(), 200) << percent;
+            EXPECT_LT(low.red(), 80) << percent;
+            Png(dlg, "meter-blue");
+        }
+    }
+}
+
+} // namespace
