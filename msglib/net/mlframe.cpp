@@ -403,6 +403,7 @@ u32 MLSingleStart(const MLGetArgs& a, ML_STEP entry, const MLSingleForm& form, M
     if (a.async && a.taskIdOut) {
         *a.taskIdOut = id;
     }
+    task->deviceSocket = task->address.socket; // the device's socket class, before it is replaced
     task->address.socket = form.socket;
     task->request = static_cast<u8*>(MLAllocZero(0, ML_PACKET_SIZE));
     task->snmpContext = static_cast<SNMP_CONTEXT*>(MLAllocZero(0, sizeof(SNMP_CONTEXT)));
@@ -500,7 +501,7 @@ u32 MLSingleFinish(ML_TASK* task, u32 result, void* record)
     return result;
 }
 
-u32 MLSetExchange(const MLSetArgs& a, SNMP_CONTEXT* ctx)
+u32 MLSetExchange(const MLSetArgs& a, SNMP_CONTEXT* ctx, u32 requestId)
 {
     u8* request = static_cast<u8*>(MLAllocZero(0, ML_PACKET_SIZE));
     u8* reply = static_cast<u8*>(MLAllocZero(0, ML_PACKET_SIZE));
@@ -510,7 +511,7 @@ u32 MLSetExchange(const MLSetArgs& a, SNMP_CONTEXT* ctx)
     } else {
         ML_TASK scratch{};
         MLCopyCommunity(&scratch, a.community);
-        ctx->requestId = 0;
+        ctx->requestId = requestId;
         u16 length = ML_PACKET_SIZE;
         if (SnmpBuildMessage(scratch.community, scratch.communityLength, ctx, request, &length) != 0) {
             r = ML_ERR_BUILD_PACKET;
@@ -518,7 +519,7 @@ u32 MLSetExchange(const MLSetArgs& a, SNMP_CONTEXT* ctx)
             SnmpFreeVarBinds(ctx);
             ML_ADDRESS to = *a.address;
             to.socket = ML_SOCKET_SNMP;
-            ML_REPLY_CHECK check{MLAcceptSnmpReply, 0, 0};
+            ML_REPLY_CHECK check{MLAcceptSnmpReply, requestId, 0};
             u32 x = IpxExchange(&to, request, length, reply, ML_PACKET_SIZE, 0, 0, a.cancelCheck, &check);
             if (x != 0) {
                 r = x == IPX_CANCELLED_BY_CALLER ? ML_ERR_CANCELLED : ML_ERR_COMMS;

@@ -78,9 +78,10 @@ u32 MLSingleDecode(ML_TASK* task);
 // unlinks it. Returns the result.
 u32 MLSingleFinish(ML_TASK* task, u32 result, void* record);
 
-// Set-style single-function exchange without a task: the context (request id 0) is encoded with
-// the community, exchanged once with IpxExchange and the reply decoded into the same context.
-u32 MLSetExchange(const MLSetArgs& args, SNMP_CONTEXT* ctx);
+// Set-style single-function exchange without a task: the context (request id 0 unless given) is
+// encoded with the community, exchanged once with IpxExchange and the reply decoded into the
+// same context.
+u32 MLSetExchange(const MLSetArgs& args, SNMP_CONTEXT* ctx, u32 requestId = 0);
 
 // Device predicates.
 int MLIsFirstGeneration(u16 socket);

@@ -12,6 +12,8 @@ KINDS = {
     'error_status': ('status', 'index'),  # reply with this error-status and error-index
     'repeat_getnext': (),                # GetNext answers with the identifier it was asked
     'restart': (),                       # router restarts, the request is not answered
+    'rename': ('index',),                # reply binding `index` (0) names another object
+    'fewer_bindings': ('count',),        # the reply lacks its last `count` (1) bindings
     # file service (service sftp; pdu login, retr, send)
     'refuse_login': (),                  # the log-in is answered "-Not logged in"
     'drop_transfer': ('after', 'how'),   # SEND: the connection is cut after `after` bytes (half);
@@ -147,3 +149,18 @@ class Applied:
     def sends(self):
         f = self.first('duplicate')
         return int(f.get('times', 2)) if f else 1
+
+
+def reshape_bindings(applied, varbinds):
+    """Applies the binding-level faults (rename, fewer_bindings) to a reply's bindings."""
+    varbinds = list(varbinds)
+    f = applied.first('rename')
+    if f:
+        i = int(f.get('index', 0))
+        if 0 <= i < len(varbinds):
+            oid, kind, value = varbinds[i]
+            varbinds[i] = (oid[:-1] + (oid[-1] + 1,), kind, value)
+    f = applied.first('fewer_bindings')
+    if f:
+        varbinds = varbinds[:max(0, len(varbinds) - int(f.get('count', 1)))]
+    return varbinds

@@ -3,8 +3,8 @@ import socket as _socket
 import struct
 import time
 
-from . import (constants, faults, fileservice, ipx, native, rip, sap, snmp_agent, spx, station,
-               tables, traps)
+from . import (constants, faults, fileservice, ipx, modes, native, profiles, rip, sap, snmp_agent,
+               spx, station, tables, traps)
 
 # SAP server type -> (generation, model, medium, default advertised socket)
 TYPES = {
@@ -91,14 +91,17 @@ class Router:
         self.tree = snmp_agent.MibTree()
         self._system = dict(desc.get('system', {}))
         self._standard_objects()
-        traps.install(self, desc)
+        self.profile = profiles.build(self, desc)
+        profiles.define(self, self.profile)
         tables.install(self, desc.get('tables'))
+        traps.install(self, desc)
         for o in desc.get('objects', []):
             self.tree.define(o['oid'], o.get('kind', 'octets'), o.get('value'),
                              bool(o.get('writable', False)))
         self.agent = snmp_agent.Agent(self.tree, snmp_agent.community_access(
             self._communities_for_login, self._users_for_login))
         self.native = native.Native(self)
+        self.modes = modes.Modes(self, self.profile)
         self.station.handlers[ipx.SOCKET_SAP] = self._on_sap
         self.station.handlers[ipx.SOCKET_RIP] = self._on_rip
         self.station.handlers[ipx.SOCKET_SNMP] = self._on_snmp
@@ -167,7 +170,8 @@ class Router:
             req = snmp_agent.decode(entry['data'])
             if req is not None:
                 entry.update(pdu=req.pdu_name, id=req.request_id, err=req.error_status,
-                             idx=req.error_index, oids=[v[0] for v in req.varbinds])
+                             idx=req.error_index, oids=[v[0] for v in req.varbinds],
+                             vals=[(v[1], v[2]) for v in req.varbinds])
         self.record.append(entry)
         del self.record[:-10000]
 
@@ -196,7 +200,15 @@ class Router:
         dst = ipx.Address(self.sim.settings.network, ipx.BROADCAST_NODE, ipx.SOCKET_SAP)
         self.station.send(dst, ipx.SOCKET_SAP, sap.response([self.sap_entry()]))
 
+    def _silent(self):
+        if self.modes.silent():
+            self.note('silent')
+            return True
+        return False
+
     def _on_sap(self, pkt):
+        if self._silent():
+            return
         q = sap.parse_query(pkt.data)
         if q is None:
             return
@@ -225,6 +237,8 @@ class Router:
 
     # --- SNMP and native --------------------------------------------------
     def _on_snmp(self, pkt):
+        if self._silent():
+            return
         req = snmp_agent.decode(pkt.data)
         if req is None:
             self.note('undecodable')
@@ -244,9 +258,12 @@ class Router:
         f = applied.first('wrong_request_id')
         if f:
             resp.request_id += int(f.get('delta', 1))
+        resp.varbinds = faults.reshape_bindings(applied, resp.varbinds)
         self._reply(pkt, ipx.SOCKET_SNMP, resp.encode(), applied)
 
     def _on_native(self, pkt):
+        if self._silent():
+            return
         applied = self.plan.take('native', '%d' % pkt.data[0] if pkt.data else None)
         reply = self.native.answer(pkt.data)
         if reply is None:
@@ -302,13 +319,24 @@ class Router:
         self.station.close()
 
 
+def _format_val(kind, value):
+    if value is None:
+        return '%s:-' % kind
+    if isinstance(value, (bytes, bytearray)):
+        return '%s:%s' % (kind, bytes(value).hex().upper() or '-')
+    if isinstance(value, tuple):
+        return '%s:%s' % (kind, snmp_agent.format_oid(value))
+    return '%s:%d' % (kind, value)
+
+
 def describe_entry(e):
     """One record entry as a line of key=value words."""
     words = ['%d' % e['n'], e['dir'], e['service'], 't=%.6f' % e['t'], 'peer=%r' % e['peer'],
              'socket=%04X' % e['socket'], 'ptype=%d' % e['ptype'], 'len=%d' % len(e['data'])]
     if 'pdu' in e:
         words += ['pdu=%s' % e['pdu'], 'id=%d' % e['id'], 'err=%d' % e['err'], 'idx=%d' % e['idx'],
-                  'oids=%s' % (','.join(snmp_agent.format_oid(o) for o in e['oids']) or '-')]
+                  'oids=%s' % (','.join(snmp_agent.format_oid(o) for o in e['oids']) or '-'),
+                  'vals=%s' % (','.join(_format_val(k, v) for k, v in e['vals']) or '-')]
     if e.get('notes'):
         words.append('notes=%s' % ','.join(e['notes']))
     words.append('data=%s' % (e['data'].hex().upper() or '-'))

@@ -149,7 +149,25 @@ def register(*items):
 
 
 def default_ports(r):
+    profile = getattr(r, 'profile', None)
+    if profile and profile.get('ports'):
+        return len(profile['ports'])
     return 4 if r.generation == 'first' else 8
+
+
+def port_facts(r, ports):
+    """(number, name, state, user) of each port: the profile's where it has them."""
+    known = (getattr(r, 'profile', None) or {}).get('ports') or []
+    out = []
+    for n in range(1, ports + 1):
+        if n <= len(known):
+            p = known[n - 1]
+            out.append((n, p['name'], p['state'], p['user']))
+        else:
+            user = 'USER%d' % n if n == 2 else ''
+            state = (3 if user else 0) if r.generation == 'first' else (4 if user else 3)
+            out.append((n, 'Port %d' % n, state, user))
+    return out
 
 
 def _known():

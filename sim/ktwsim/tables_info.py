@@ -1,6 +1,6 @@
 """Port, modem, protocol, route, address and zone tables, and the first generation's
 configuration scalars."""
-from .tables import Scalars, Table, enterprise as E, register
+from .tables import Scalars, Table, enterprise as E, port_facts, register
 
 MIB2 = (1, 3, 6, 1, 2, 1)
 I, S, T, A = 'integer', 'octets', 'timeticks', 'ipaddress'
@@ -17,10 +17,6 @@ def _gens(*gens):
 
 def _cols(*spec):
     return {c: (name, kind) for c, name, kind in spec}
-
-
-def _session_user(n):
-    return 'USER%d' % n if n == 2 else ''
 
 
 # --- first generation: configuration scalars and port table ---------------------------
@@ -64,10 +60,10 @@ def _legacy_scalars(r, ports):
 
 @_gens('first')
 def _legacy_ports(r, ports):
-    return [((n,), {1: 'Port %d' % n, 2: 0, 3: 0, 4: 3 if n == 2 else 0, 5: _session_user(n),
+    return [((n,), {1: name, 2: 100 * n, 3: 0, 4: state, 5: user,
                     6: 0x1 | 0x4, 7: 'Modem %d' % n, 8: 'AT&F', 9: 19200, 10: 2,
                     11: 12345 * n, 12: 6000 * n, 13: 0x98})
-            for n in range(1, ports + 1)]
+            for n, name, state, user in port_facts(r, ports)]
 
 
 register(
@@ -97,20 +93,22 @@ def _internal(r, n):
 
 @_gens('second', 'plus')
 def _port_lines(r, ports):
-    return [((n,), {2: 'Port %d' % n, 3: 4 if n == 2 else 3, 4: 'Modem %d' % n,
+    return [((n,), {2: name, 3: state, 4: 'Modem %d' % n,
                     5: 'AT&F&C1', 6: 57600, 7: 3, 8: 0x21, 9: 2 if _internal(r, n) else 3})
-            for n in range(1, ports + 1)]
+            for n, name, state, user in port_facts(r, ports)]
 
 
 @_gens('second', 'plus')
 def _sessions(r, ports):
     rows = []
-    for n in range(1, ports + 1):
+    for n, name, state, user in port_facts(r, ports):
+        if not user:
+            continue  # a session row for each port with a session
         row = {c: 0 for c in range(1, 26)}
-        row.update({1: n, 2: _session_user(n), 3: 12 * n, 4: 7, 5: 5, 6: 2 if n == 2 else 0,
-                    8: 60 if n == 2 else 0, 11: '10.1.2.%d' % (100 + n),
+        row.update({1: n, 2: user, 3: 12 * n, 4: 7, 5: 5, 6: 2,
+                    8: 60, 11: '10.1.2.%d' % (100 + n),
                     12: bytes([0, 0, 0x10, n]), 13: bytes([0, 0, 0, 0, 0x20, n]),
-                    14: bytes([2, 0, 0, 0, 0x30, n]), 16: 0x6 if n == 2 else 0,
+                    14: bytes([2, 0, 0, 0, 0x30, n]), 16: 0x6,
                     25: bytes([0xFF, n, 0x80 + n])})
         for c in range(17, 25):
             row[c] = 1000 * n + c

@@ -81,7 +81,8 @@ def install(router, desc):
     t.define(ent + TRAP_MODE, 'integer', 1, True, setter=set_mode)
     t.define(ent + TRAP_DEST, 'octets', b'', True, setter=set_dest,
              validate=lambda v: len(v) in (0, 12))
-    t.define(ent + LOGIN_TEST, 'integer', 1, True)
+    if t.get(ent + LOGIN_TEST) is None:  # the profile's image version serves where it has one
+        t.define(ent + LOGIN_TEST, 'integer', 1, True)
     t.define(ent + DIGEST, 'octets', password_digest(desc.get('admin_password', '')))
 
 

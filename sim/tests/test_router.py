@@ -91,7 +91,7 @@ class SnmpTest(SimTestCase):
     def test_private_objects_and_uptime(self):
         r = self.add()
         r.tree.define('1.3.6.1.4.1.26490.1.7.1.0', 'integer', 3)
-        self.client.snmp(r, sa.GETNEXT, ['1.3.6.1.4.1.26490.1.7'])
+        self.client.snmp(r, sa.GETNEXT, ['1.3.6.1.4.1.26490.1.7.1'])
         self.assertEqual(self.snmp_reply().varbinds, [((1, 3, 6, 1, 4, 1, 26490, 1, 7, 1, 0), 'integer', 3)])
         self.client.snmp(r, sa.GET, [SYS_UPTIME])
         up = self.snmp_reply().varbinds[0]

@@ -119,7 +119,7 @@ class TableSettingsTest(TablesCase):
         self.assertEqual(self.walk(r, E + (1, 12, 1, 1, 2)), [(3,)])
         self.assertEqual(r.tree.get(E + (1, 12, 1, 1, 9, 3)).value, 2)
         self.assertIsNone(r.tree.get(E + (1, 6, 1, 0)))
-        self.assertEqual(len(self.walk(r, E + (1, 14, 1, 1, 2))), 8)   # untouched
+        self.assertEqual(self.walk(r, E + (1, 14, 1, 1, 2)), [(1,), (3,)])   # untouched: the sessions
         for bad in ('{"tables": {"nothing": []}}', '{"tables": {"port_lines": [{"99": 1, "index": 1}]}}',
                     '{"tables": {"port_lines": [{"name": "no index"}]}}'):
             self.assertTrue(self.ctl.handle('set G1 ' + bad)[0].startswith('err'), bad)

@@ -1,0 +1,33 @@
+// Entries of the table reads: statistics, activity log, serial ports, the maker's groups, the
+// device user table, port records, routes, addresses and zones, and the Get Info pages.
+#pragma once
+#include "msglib/core/mltypes.h"
+
+// Protocol and interface statistics.
+bool MLTokenRingStatsVariant(u16 serverType, u16 socket);
+u32 MLGetIpxStats(const MLGetArgs& args);
+u32 MLGetIpStats(const MLGetArgs& args);
+u32 MLGetTokenRingStats(const MLGetArgs& args);
+u32 MLGetEthernetStats(const MLGetArgs& args);
+u32 MLGetAtom28(const MLGetArgs& args);
+u32 MLGetAppleTalkStats(const MLGetArgs& args);
+u32 MLGetAppleTalkStats2(const MLGetArgs& args);
+
+// Activity log, serial ports and the maker's groups.
+u32 MLGetActivityLog(const MLGetArgs& args);
+u32 MLClearActivityLog(const MLDeleteEntryArgs& args);
+u32 MLGetAtom32(const MLGetArgs& args);
+u32 MLGetRs232(const MLGetArgs& args);
+u32 MLGetAtom47(const MLGetArgs& args);
+
+// Device user table.
+u32 MLUserTableGetEntry(const MLGetArgs& args);
+u32 MLUserTableGetNextEntry(const MLGetArgs& args);
+u32 MLUserTableGetExactEntry(const MLGetArgs& args);
+u32 MLUserTableSetEntry(const MLSetEntryArgs& args);
+u32 MLUserTableDeleteEntry(const MLDeleteEntryArgs& args);
+
+struct MLHandlerInstaller;
+void MLInstallStatsHandlers(const MLHandlerInstaller& install);
+void MLInstallLogHandlers(const MLHandlerInstaller& install);
+void MLInstallUserTableHandlers(const MLHandlerInstaller& install);
