@@ -383,6 +383,19 @@ CPageFormView::CPageFormView(UINT templateId) : CFormView(templateId), m_Templat
 
 CPageFormView::CPageFormView(LPCSTR templateName) : CFormView(templateName), m_TemplateId(0) {}
 
+BOOL CPageFormView::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                           CCreateContext* context)
+{
+    if (!CFormView::Create(className, title, style, rect, parent, id, context)) {
+        return FALSE;
+    }
+    // A dialog-made window may reach its object only after WM_CREATE.
+    if (m_InitialRect.IsRectEmpty()) {
+        m_InitialRect = CRect(0, 0, GetTemplateSize().cx, GetTemplateSize().cy);
+    }
+    return TRUE;
+}
+
 int CPageFormView::OnCreate(LPCREATESTRUCT cs)
 {
     m_InitialRect = CRect(0, 0, cs->cx, cs->cy);
