@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "logger/logger.h"
+#include "tests/logger/program_helpers.h"
 #include "tests/platform/ipx/peer.h"
 #include "tests/sim/simproc.h"
 
@@ -21,25 +22,6 @@ constexpr int kStations = 50;
 constexpr int kTrapsEach = 200;
 constexpr int kTotal = kStations * kTrapsEach;
 constexpr int kInFlight = 64;
-
-std::vector<BYTE> FixtureTrap()
-{
-    std::ifstream f(KTW_SOURCE_DIR "/tests/msglib/fixtures/snmp/snmptrap.hex");
-    std::string line, hex;
-    std::getline(f, line);
-    while (std::getline(f, line)) {
-        for (char c : line) {
-            if (std::isxdigit(static_cast<unsigned char>(c))) {
-                hex += c;
-            }
-        }
-    }
-    std::vector<BYTE> out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out.push_back(static_cast<BYTE>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    }
-    return out;
-}
 
 // Fifty sending stations, each with one send ECB of one trap datagram.
 struct Senders {
@@ -185,7 +167,7 @@ double LoggerMs(const std::vector<BYTE>& trap, int* lines, int* distinct)
 void BM_LoggerTrapsAgainstBareReceiver(benchmark::State& state)
 {
     setenv("VornK490", "C:\\LOGBENCH", 1);
-    const std::vector<BYTE> trap = FixtureTrap();
+    const std::vector<BYTE> trap = loggertest::FixtureTrap(KTW_SOURCE_DIR);
     double bare = 0, logger = 0;
     int lines = 0, distinct = 0;
     for (auto _ : state) {

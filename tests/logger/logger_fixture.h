@@ -17,6 +17,7 @@
 
 #include "logger/logger.h"
 #include "platform/ui/core/testdriver.h"
+#include "tests/logger/program_helpers.h"
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
 
@@ -31,14 +32,6 @@ inline std::string Hex(const BYTE* p, int n)
         s += d[p[i] & 15];
     }
     return s;
-}
-
-inline std::string ReadFile(const std::string& host)
-{
-    std::ifstream f(host, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 inline bool FileExists(const std::string& host) { return std::filesystem::exists(host); }

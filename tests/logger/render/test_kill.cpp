@@ -12,33 +12,11 @@
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
 #include "platform/win/dospath.h"
+#include "tests/logger/program_helpers.h"
 
 namespace {
 
-std::string ReadFile(const std::string& host)
-{
-    std::ifstream f(host, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-pid_t Spawn(const std::vector<std::string>& env)
-{
-    std::vector<std::string> all = env;
-    for (char** e = environ; *e; ++e) {
-        all.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (auto& s : all) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
-    std::string program = KTW_BINARY_DIR "/logger/K490AL";
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
-}
+using loggertest::ReadFile;
 
 TEST(LoggerKilled, AutosaveLeavesWholeLinesAndMarkersAndLosesNothing)
 {
@@ -65,7 +43,7 @@ TEST(LoggerKilled, AutosaveLeavesWholeLinesAndMarkersAndLosesNothing)
     std::string before;
     const int killAfterMs[] = {0, 3, 10, 25, 60, 150};
     for (int delay : killAfterMs) {
-        pid_t pid = Spawn(env);
+        pid_t pid = loggertest::SpawnLogger(KTW_BINARY_DIR, env);
         ASSERT_GT(pid, 0);
         // Started once its Begin marker is in the file.
         const std::size_t begins = std::count(before.begin(), before.end(), 'B');
