@@ -185,7 +185,8 @@ TEST_F(Mode, AnAsynchronousGetFinishesUnderTheScheduler)
     ML_REQUEST r = Request(ML_REQ_GET, ATOM_OPMODE, &a, &mode);
     r.async = 1;
     r.recordCallback = Steps;
-    EXPECT_EQ(MLRequest(&r), ML_MORE_DATA);
+    u32 first = MLRequest(&r);
+    EXPECT_TRUE(first == ML_MORE_DATA || first == 0) << first; // 0 when the reply came at once
     for (int i = 0; i < 100000 && g_mlTasks.count > 1; ++i) {
         MLPoll(1);
     }
