@@ -163,6 +163,8 @@ using ML_ROW_HOOK = u32 (*)(ML_TASK* task, const MLWalkSpec& walk, u8* record, u
 
 enum : u8 {
     ML_WALK_QUIET = 0x01,  // rows go to no callback and do not count
+    ML_WALK_WIDE = 0x02,   // form 3: one instance of up to `room` sub-identifiers after the first
+                           // column's name, asked for every column; it starts as startZeros zeros
 };
 
 struct MLWalkSpec {
@@ -172,9 +174,10 @@ struct MLWalkSpec {
     u16 rowStride;
     u8 maxRows;
     u16 countOffset;
-    u16 room;        // largest instance the task takes
+    u16 room;        // largest instance the task takes (ML_WALK_WIDE: its sub-identifiers)
     u8 flags;
-    ML_ROW_HOOK row;
+    ML_ROW_HOOK row; // form 3: also answers 0 for a step that delivers no record
+    u8 startZeros = 0; // ML_WALK_WIDE: sub-identifiers of the first instance (0: one)
 };
 
 enum : u8 { ML_CLEAR_NONE = 0, ML_CLEAR_RECORD = 1 };

@@ -12,4 +12,5 @@ void MLInstallOperationHandlers(const MLHandlerInstaller& install)
     MLInstallStatsHandlers(install);
     MLInstallLogHandlers(install);
     MLInstallUserTableHandlers(install);
+    MLInstallInfoHandlers(install);
 }

@@ -116,6 +116,7 @@ u32 MLConvertMore(const SNMP_VARBIND* vb, const MLField& f, u8* record)
         return 0;
     case MLC_IS_ONE: Put16(at, v == 1 ? 1 : 0); return 0;
     case MLC_LOW16_WIDE: Put32(at, v & 0xFFFFu); return 0;
+    case MLC_LOW8_WIDE: Put16(at, v & 0xFFu); return 0;
     default: return ML_ERR_SNMP;
     }
 }
