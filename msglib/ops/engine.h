@@ -125,6 +125,7 @@ enum : u8 {
     ML_COL_NO_CHECK = 0x10,   // walks: the value is taken without looking at its name
     ML_COL_OPTIONAL = 0x20,   // walks: a binding outside the column leaves the row counted
     ML_COL_ROW_BY_INSTANCE = 0x40, // walks: the value goes to row (instance - 1), 1..maxRows
+    ML_COL_PAST_ROWS = 0x80,  // with ML_COL_ROW_BY_INSTANCE: an instance past the rows is passed over
     ML_ITEM_INSTANCE_AT_ARG = 0x80, // requests: one more sub-identifier, the u16 at record + arg
 };
 

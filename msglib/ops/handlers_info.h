@@ -38,8 +38,15 @@ u32 MLGetAtom54(const MLGetArgs& args);
 u32 MLGetIpRoutes(const MLGetArgs& args);
 u32 MLGetZoneList(const MLGetArgs& args);
 
+// Port records and the first-generation configuration image.
+void MLPortRowsClear(u16 n, void* buffer);
+u32 MLGetPortRows(const MLGetArgs& args);
+u32 MLGetLegacyConfig(const MLGetArgs& args);
+u32 MLSetLegacyConfig(const MLSetArgs& args);
+
 struct MLHandlerInstaller;
 void MLInstallStatsHandlers(const MLHandlerInstaller& install);
 void MLInstallLogHandlers(const MLHandlerInstaller& install);
 void MLInstallUserTableHandlers(const MLHandlerInstaller& install);
 void MLInstallInfoHandlers(const MLHandlerInstaller& install);
+void MLInstallPortHandlers(const MLHandlerInstaller& install);

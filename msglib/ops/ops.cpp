@@ -13,4 +13,5 @@ void MLInstallOperationHandlers(const MLHandlerInstaller& install)
     MLInstallLogHandlers(install);
     MLInstallUserTableHandlers(install);
     MLInstallInfoHandlers(install);
+    MLInstallPortHandlers(install);
 }
