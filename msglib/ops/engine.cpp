@@ -597,9 +597,11 @@ u32 ParseRow(ML_TASK* t, void* spec)
             return r;
         }
     }
+    u16 taken = 0; // slots whose instance this row has taken already
     for (u8 i = 0; i < w.count; ++i, vb = vb->next) {
         const MLItem& c = w.columns[i];
-        if (c.flags & ML_COL_NO_CHECK || (wide && i == 0)) {
+        u16 slot = c.flags & ML_COL_SLOT_MASK;
+        if ((c.flags & ML_COL_NO_CHECK) || (wide && i == 0)) {
             // taken without looking at its name
         } else if (wide) {
             u16 prefix[BER_MAX_OID];
@@ -608,16 +610,22 @@ u32 ParseRow(ML_TASK* t, void* spec)
             if (!within && !(c.flags & ML_COL_OPTIONAL)) {
                 return ML_ERR_BAD_VARIABLE;
             }
-        } else if (t->pduType == SNMP_PDU_GETNEXT) {
-            u32 r = TakeInstance(vb, c, w.room, &t->work[c.flags & ML_COL_SLOT_MASK]);
+        } else if (t->pduType == SNMP_PDU_GETNEXT && !(taken & (1u << slot))) {
+            u32 r = TakeInstance(vb, c, w.room, &t->work[slot]);
             if (r == ML_END_OF_LIST && (i > 0 && (c.flags & ML_COL_OPTIONAL))) {
                 continue;
             }
             if (r) {
                 return r;
             }
+            taken = static_cast<u16>(taken | (1u << slot));
         } else if (!MLOidUnder(vb, c.oid)) {
-            return ML_ERR_BAD_VARIABLE;
+            if (c.flags & ML_COL_OPTIONAL) {
+                continue;
+            }
+            // A column that ends before the first one ends the table; a Get answered with
+            // another object is a bad reply.
+            return t->pduType == SNMP_PDU_GETNEXT ? u32{ML_END_OF_LIST} : u32{ML_ERR_BAD_VARIABLE};
         }
         if (u32 r = MLConvert(vb, c.field, row)) {
             return r;
@@ -655,53 +663,40 @@ u32 Walk(ML_TASK* t, bool rowForm)
             t->state = 1;
             break;
         case 1:
-            t->item.record = nullptr;
-            if (w.maxRows && t->walkCount >= w.maxRows) {
-                t->state = ML_STATE_FINISHED;
-                return ML_END_OF_LIST;
+        case 3: {
+            // 1: the GetNext that finds (form 2) or reads (form 3) the next row; 3: the Get of it.
+            bool find = t->state == 1;
+            if (find) {
+                t->item.record = nullptr;
+                if (w.maxRows && t->walkCount >= w.maxRows) {
+                    t->state = ML_STATE_FINISHED;
+                    return ML_END_OF_LIST;
+                }
             }
-            t->pduType = SNMP_PDU_GETNEXT;
+            t->pduType = find ? SNMP_PDU_GETNEXT : SNMP_PDU_GET;
             if (u32 r = MLBuildSnmpRequest(t, spec, BuildWalk)) {
                 return r;
             }
-            t->state = 2;
+            ++t->state;
             break;
-        case 2: {
+        }
+        case 2:
+        case 4: {
             if (u32 r = MLSendRequest(t->async, t, s->completion)) {
                 return r;
             }
-            u32 r = MLParseSnmpReply(t, spec, rowForm ? ParseFirst : ParseRow);
-            if (r) {
+            bool found = t->state == 2 && rowForm;
+            if (u32 r = MLParseSnmpReply(t, spec, found ? ParseFirst : ParseRow)) {
                 t->state = ML_STATE_FINISHED;
                 return r;
             }
-            if (rowForm) {
+            if (found) {
                 t->state = 3;
                 break;
             }
             ++t->walkCount;
             t->item.record = t->workIndex ? nullptr : t->extra;
             t->workIndex = 0;
-            t->state = 1;
-            return 0;
-        }
-        case 3:
-            t->pduType = SNMP_PDU_GET;
-            if (u32 r = MLBuildSnmpRequest(t, spec, BuildWalk)) {
-                return r;
-            }
-            t->state = 4;
-            break;
-        case 4: {
-            if (u32 r = MLSendRequest(t->async, t, s->completion)) {
-                return r;
-            }
-            if (u32 r = MLParseSnmpReply(t, spec, ParseRow)) {
-                t->state = ML_STATE_FINISHED;
-                return r;
-            }
-            ++t->walkCount;
-            t->item.record = t->extra;
             t->state = 1;
             return 0;
         }

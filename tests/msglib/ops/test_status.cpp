@@ -67,7 +67,7 @@ TEST_F(Status, SecondGenerationReadAsksTheHeaderThenProtocolsThenPortsAndSession
     for (int i = 0; i < 4; ++i) {
         EXPECT_STREQ(b.ports[i].portName, names[i]);
         EXPECT_STREQ(b.ports[i].userName, users[i]);
-        EXPECT_EQ(b.ports[i].state, states[i]);
+        EXPECT_EQ(+b.ports[i].state, states[i]);
     }
     EXPECT_EQ(g_codes, (std::vector<u32>{ML_MORE_DATA, ML_MORE_DATA, ML_MORE_DATA, ML_MORE_DATA, ML_END_OF_LIST}));
     EXPECT_EQ(MLLiveBlocks(), live);
@@ -138,7 +138,7 @@ TEST_F(Status, FirstGenerationReadTakesTheModeThenTheHeaderAndEachColumnOnItsOwn
     EXPECT_EQ(b.functionFlags, 0xDu);
     ASSERT_EQ(b.portCount, 4u);
     EXPECT_STREQ(b.ports[0].userName, "alice");
-    EXPECT_EQ(b.ports[0].state, 3u);
+    EXPECT_EQ(+b.ports[0].state, 3u); // a packed field: compared as a value
     EXPECT_STREQ(b.ports[3].portName, "Port 4");
 }
 
@@ -193,6 +193,33 @@ TEST_F(Status, AnUnansweredResetEndsAfterTheDriversThreeSends)
     r.retries = 1;
     EXPECT_EQ(MLRequest(&r), ML_ERR_COMMS);
     EXPECT_EQ(Requests("R2", "set").size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace opstest;
+
+TEST_F(Status, AnAsynchronousReadRunsUnderTheSchedulerAndReportsTheHeaderToo)
+{
+    ML_ADDRESS a = Address("R2");
+    DeviceStatusBlock b{};
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_PORT_STATUS, &a, &b);
+    r.recordCallback = Collect;
+    r.async = 1;
+    u16 id = 0;
+    r.taskIdOut = &id;
+    EXPECT_EQ(MLRequest(&r), 0u);
+    EXPECT_NE(id, 0);
+    for (int i = 0; i < 100000 && g_mlTasks.count > 1; ++i) {
+        MLPoll(1);
+    }
+    EXPECT_EQ(g_mlTasks.count, 1);
+    EXPECT_EQ(g_codes, (std::vector<u32>{ML_MORE_DATA, ML_MORE_DATA, ML_MORE_DATA, ML_MORE_DATA, ML_MORE_DATA,
+                                         ML_END_OF_LIST}));
+    EXPECT_EQ(b.portCount, 4u);
+    EXPECT_STREQ(b.ports[2].userName, "bob");
 }
 
 } // namespace

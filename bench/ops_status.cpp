@@ -1,0 +1,203 @@
+// A status-block read (atom 35) of an eight-port router through MLRequest against the same
+// requests sent as bare exchanges through the IPX driver, both with an in-process agent on
+// loopback. The read may add at most 10 % to the bare exchanges.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "msglib/ipxdrv.h"
+#include "msglib/mlapi.h"
+#include "msglib/mlconstants.h"
+#include "msglib/ops/records.h"
+#include "msglib/snmp.h"
+#include "tests/platform/ipx/peer.h"
+
+namespace {
+
+using Oid = std::vector<u16>;
+struct Value {
+    u8 type;
+    std::vector<u8> bytes;
+};
+
+Oid E(std::initializer_list<u16> sub)
+{
+    Oid o{1, 3, 6, 1, 4, 1, ML_ENTERPRISE_NUMBER};
+    o.insert(o.end(), sub);
+    return o;
+}
+Value Int(u32 v)
+{
+    Value x{SNMP_INTEGER, std::vector<u8>(4)};
+    std::memcpy(x.bytes.data(), &v, 4);
+    return x;
+}
+Value Text(const char* s) { return {SNMP_OCTET_STRING, std::vector<u8>(s, s + std::strlen(s))}; }
+
+// The objects an eight-port second-generation router answers atom 35 with.
+std::map<Oid, Value> MakeMib()
+{
+    std::map<Oid, Value> m;
+    m[E({1, 7, 1, 0})] = {SNMP_OCTET_STRING, {2, 1, 0, 0x80, 3}};
+    m[E({1, 7, 2, 0})] = {SNMP_OCTET_STRING, {1, 4, 0, 0x60, 2}};
+    m[E({1, 7, 3, 0})] = Int(3);
+    m[E({1, 8, 1, 0})] = Int(4194304);
+    m[E({1, 8, 2, 0})] = Int(1048576);
+    m[E({1, 9, 2, 0})] = Int(3600);
+    m[E({1, 9, 3, 0})] = Int(800000000);
+    m[E({1, 11, 11, 0})] = Text("Bench");
+    for (u16 n = 1; n <= 4; ++n) {
+        for (u16 c = 1; c <= 4; ++c) {
+            m[E({1, 10, 1, 1, c, n})] = Int(c == 1 ? n : 2);
+        }
+    }
+    for (u16 n = 1; n <= 8; ++n) {
+        m[E({1, 12, 1, 1, 2, n})] = Text("Port");
+        m[E({1, 12, 1, 1, 3, n})] = Int(4);
+        m[E({1, 14, 1, 1, 2, n})] = Text("user");
+    }
+    m[Oid{1, 3, 6, 1, 2, 1, 1, 3, 0}] = {SNMP_TIMETICKS, Int(100).bytes};
+    m[Oid{1, 3, 6, 1, 4, 1, static_cast<u16>(ML_ENTERPRISE_NUMBER + 1), 0}] = Int(0);
+    return m;
+}
+const std::map<Oid, Value>& Mib()
+{
+    static const std::map<Oid, Value> mib = MakeMib();
+    return mib;
+}
+
+std::vector<std::vector<BYTE>> g_recorded; // the requests of one read, as the agent saw them
+bool g_recording = false;
+
+bool Answer(const std::vector<BYTE>& request, std::vector<BYTE>& reply)
+{
+    if (g_recording) {
+        g_recorded.push_back(request);
+    }
+    SNMP_CONTEXT in{};
+    if (SnmpParseMessage(&in, request.data(), static_cast<u16>(request.size())) != 0) {
+        SnmpFreeVarBinds(&in);
+        return false;
+    }
+    SNMP_CONTEXT out{};
+    out.pduType = SNMP_PDU_RESPONSE;
+    out.requestId = in.requestId;
+    for (const SNMP_VARBIND* vb = in.varBinds; vb; vb = vb->next) {
+        Oid name(vb->oid, vb->oid + vb->oidLength);
+        auto it = in.pduType == SNMP_PDU_GETNEXT ? Mib().upper_bound(name) : Mib().find(name);
+        if (it == Mib().end()) {
+            out.errorStatus = 2;
+            break;
+        }
+        SnmpAddVarBind(&out, it->first.data(), static_cast<u16>(it->first.size()), it->second.type,
+                       it->second.bytes.data(), static_cast<u16>(it->second.bytes.size()));
+    }
+    SnmpFreeVarBinds(&in);
+    u8 buf[546];
+    u16 n = sizeof buf;
+    int r = SnmpBuildMessage("public", 6, &out, buf, &n);
+    SnmpFreeVarBinds(&out);
+    if (r != 0) {
+        return false;
+    }
+    reply.assign(buf, buf + n);
+    return true;
+}
+
+struct Rig {
+    std::unique_ptr<ipxtest::Station> station;
+    std::unique_ptr<ipxtest::Responder> responder;
+    ML_ADDRESS address{};
+    bool ok = false;
+    Rig()
+    {
+        ktw::ipx::Settings s = ipxtest::TestSettings();
+        ktw::ipx::SetStationSettings(&s);
+        ok = IpxDriverInit(4, 3, 0, 10, 5, 80) == 0;
+        ktw::ipx::SetStationSettings(nullptr);
+        station = std::make_unique<ipxtest::Station>();
+        responder = std::make_unique<ipxtest::Responder>(*station, ML_SOCKET_SNMP, Answer);
+        address = station->Address(0x4001);
+        address.serverType = 0x0752;
+        ok = ok && MLInit(ML_PROTOCOL_IPX) == 0;
+    }
+    ~Rig()
+    {
+        MLShutdown();
+        responder.reset();
+        IpxDriverShutdown();
+        station.reset();
+    }
+    u32 Read()
+    {
+        DeviceStatusBlock b{};
+        ML_REQUEST r{};
+        r.requestType = ML_REQ_GET;
+        r.atom = ATOM_PORT_STATUS;
+        r.community = "public";
+        r.resultBuffer = &b;
+        r.address = &address;
+        r.retries = 3;
+        u32 result = MLRequest(&r);
+        return result == ML_END_OF_LIST && b.portCount == 8 ? 0 : result;
+    }
+};
+
+void BM_PortStatusRead(benchmark::State& state)
+{
+    Rig rig;
+    if (!rig.ok) {
+        state.SkipWithError("no driver");
+        return;
+    }
+    for (auto _ : state) {
+        if (rig.Read() != 0) {
+            state.SkipWithError("read failed");
+            break;
+        }
+    }
+}
+
+void BM_BareExchanges(benchmark::State& state)
+{
+    Rig rig;
+    if (!rig.ok) {
+        state.SkipWithError("no driver");
+        return;
+    }
+    g_recorded.clear();
+    g_recording = true;
+    u32 first = rig.Read();
+    g_recording = false;
+    if (first != 0) {
+        state.SkipWithError("read failed");
+        return;
+    }
+    ML_ADDRESS to = rig.address;
+    to.socket = ML_SOCKET_SNMP;
+    for (auto _ : state) {
+        for (const auto& request : g_recorded) {
+            u8 reply[546];
+            if (IpxExchange(&to, request.data(), static_cast<u16>(request.size()), reply, sizeof reply, 3, 0,
+                            nullptr) != 0) {
+                state.SkipWithError("exchange failed");
+                return;
+            }
+            SNMP_CONTEXT answer{};
+            SnmpParseMessage(&answer, reply, sizeof reply);
+            benchmark::DoNotOptimize(answer.varBinds);
+            SnmpFreeVarBinds(&answer);
+        }
+    }
+    state.counters["exchanges"] = static_cast<double>(g_recorded.size());
+}
+
+BENCHMARK(BM_PortStatusRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareExchanges)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
