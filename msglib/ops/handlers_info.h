@@ -44,9 +44,14 @@ u32 MLGetPortRows(const MLGetArgs& args);
 u32 MLGetLegacyConfig(const MLGetArgs& args);
 u32 MLSetLegacyConfig(const MLSetArgs& args);
 
+// IPX routes and the router's own addresses.
+u32 MLGetIpxRoutes(const MLGetArgs& args);
+u32 MLGetAddresses(const MLGetArgs& args);
+
 struct MLHandlerInstaller;
 void MLInstallStatsHandlers(const MLHandlerInstaller& install);
 void MLInstallLogHandlers(const MLHandlerInstaller& install);
 void MLInstallUserTableHandlers(const MLHandlerInstaller& install);
 void MLInstallInfoHandlers(const MLHandlerInstaller& install);
 void MLInstallPortHandlers(const MLHandlerInstaller& install);
+void MLInstallRouteHandlers(const MLHandlerInstaller& install);

@@ -14,4 +14,5 @@ void MLInstallOperationHandlers(const MLHandlerInstaller& install)
     MLInstallUserTableHandlers(install);
     MLInstallInfoHandlers(install);
     MLInstallPortHandlers(install);
+    MLInstallRouteHandlers(install);
 }
