@@ -131,6 +131,7 @@ enum : u8 {
     ML_COL_NO_CHECK = 0x10,   // walks: the value is taken without looking at its name
     ML_COL_OPTIONAL = 0x20,   // walks: a binding outside the column leaves the row counted
     ML_COL_ROW_BY_INSTANCE = 0x40, // walks: the value goes to row (instance - 1), 1..maxRows
+    ML_COL_PAST_ROWS = 0x80,  // with ML_COL_ROW_BY_INSTANCE: an instance past the rows is passed over
     ML_ITEM_INSTANCE_AT_ARG = 0x80, // requests: one more sub-identifier, the u16 at record + arg
 };
 
@@ -169,6 +170,8 @@ using ML_ROW_HOOK = u32 (*)(ML_TASK* task, const MLWalkSpec& walk, u8* record, u
 
 enum : u8 {
     ML_WALK_QUIET = 0x01,  // rows go to no callback and do not count
+    ML_WALK_WIDE = 0x02,   // form 3: one instance of up to `room` sub-identifiers after the first
+                           // column's name, asked for every column; it starts as startZeros zeros
 };
 
 struct MLWalkSpec {
@@ -178,9 +181,10 @@ struct MLWalkSpec {
     u16 rowStride;
     u8 maxRows;
     u16 countOffset;
-    u16 room;        // largest instance the task takes
+    u16 room;        // largest instance the task takes (ML_WALK_WIDE: its sub-identifiers)
     u8 flags;
-    ML_ROW_HOOK row;
+    ML_ROW_HOOK row; // form 3: also answers 0 for a step that delivers no record
+    u8 startZeros = 0; // ML_WALK_WIDE: sub-identifiers of the first instance (0: one)
 };
 
 enum : u8 { ML_CLEAR_NONE = 0, ML_CLEAR_RECORD = 1 };
