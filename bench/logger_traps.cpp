@@ -71,7 +71,7 @@ struct Senders {
                 break;
             }
             if (x.sent < kTrapsEach && x.ecb.inUseFlag == 0) {
-                char tag[5];
+                char tag[9];
                 std::snprintf(tag, sizeof tag, "%04X", total); // every trap's message differs
                 std::memcpy(x.data.data() + messageAt, tag, 4);
                 IPXSendPacket(x.task, &x.ecb);

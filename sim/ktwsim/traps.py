@@ -103,7 +103,10 @@ def install(router, desc):
              validate=lambda v: len(v) in (0, 12))
     if t.get(ent + LOGIN_TEST) is None:  # the profile's image version serves where it has one
         t.define(ent + LOGIN_TEST, 'integer', 1, True)
-    t.define(ent + DIGEST, 'octets', password_digest(desc.get('admin_password', '')))
+    # The digest object is the profile's (writable, as the summary write sets it); an
+    # admin_password in the description gives its value.
+    if 'admin_password' in desc or t.get(ent + DIGEST) is None:
+        t.define(ent + DIGEST, 'octets', password_digest(desc.get('admin_password', '')), True)
 
 
 def sap_entry(router, overrides=None):
