@@ -72,7 +72,6 @@ struct KeywordInfo {
     const char* text[CFG_KEYWORD_COUNT] = {};
     u8 length[CFG_KEYWORD_COUNT] = {};
     bool plain[CFG_KEYWORD_COUNT] = {}; // short and without blanks or tabs
-    bool lineKey[CFG_KEYWORD_COUNT] = {}; // can stand as the key of a written line as it is
     char folded[CFG_KEYWORD_COUNT][kMax] = {};
     KeywordInfo()
     {
@@ -82,7 +81,6 @@ struct KeywordInfo {
             std::size_t n = std::strlen(text);
             length[k] = static_cast<u8>(n < 255 ? n : 255);
             plain[k] = n < kMax && std::strpbrk(text, " \t") == nullptr;
-            lineKey[k] = n > 0 && text[0] != '[' && std::strpbrk(text, "=\"\\\r\n") == nullptr;
             for (std::size_t i = 0; plain[k] && i < n; ++i) {
                 folded[k][i] = static_cast<char>(kFold.c[static_cast<u8>(text[i])]);
             }
@@ -630,7 +628,6 @@ u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n,
 struct Writer {
     TEXT_TRANSFER& tx;
     const char* pending = nullptr; // header to write with the section's first line
-    u32 pendingLength = 0;
     char headerText[40] = {};
 };
 
@@ -641,27 +638,13 @@ u32 Emit(Writer& w, const char* key, const char* value)
     return r;
 }
 
-// A keyword that cannot stand as a key as it is goes through the general writer.
-__attribute__((noinline)) u32 EmitGeneral(Writer& w, u16 kw, const char* value, u32 length)
+// A line whose key is keyword kw and whose value is length characters (at most 255).
+u32 EmitKnown(Writer& w, u16 kw, const char* value, u32 length)
 {
     char text[TEXT_FIELD_MAX + 1];
     std::memcpy(text, value, length);
     text[length] = '\0';
     return Emit(w, CfgKeyword(kw), text);
-}
-
-// A line whose key is keyword kw and whose value (length characters, at most 255) holds no
-// NUL, CR or LF.
-u32 EmitKnown(Writer& w, u16 kw, const char* value, u32 length)
-{
-    const KeywordInfo& info = Keywords();
-    if (!info.lineKey[kw]) {
-        return EmitGeneral(w, kw, value, length);
-    }
-    u32 r = CfgWriteKeyLine(w.tx, info.text[kw], info.length[kw], value, length, w.pending, w.pendingLength,
-                            OBJECT_CONFIG);
-    w.pending = nullptr;
-    return r;
 }
 
 void BeginSection(Writer& w, const char* header, std::size_t n)
@@ -672,7 +655,6 @@ void BeginSection(Writer& w, const char* header, std::size_t n)
     std::memmove(w.headerText, header, n);
     w.headerText[n] = '\0';
     w.pending = w.headerText;
-    w.pendingLength = static_cast<u32>(n);
 }
 
 void BeginSection(Writer& w, const char* header) { BeginSection(w, header, std::strlen(header)); }
@@ -1503,20 +1485,9 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* k
 
 namespace {
 
-u16 SectionIdThunk(const char* header);
-CfgRecord* g_parseRecord = nullptr;
-// The header of the recognised section being read, as the driver keeps it for its readers.
-char g_sectionHeader[TEXT_HEADER_MAX + 1];
-
-u16 SectionIdThunk(const char* header)
+u16 SectionIdThunk(void* record, const char* header)
 {
-    u16 id = g_parseRecord ? CfgSectionId(&g_parseRecord->data, header) : 0;
-    if (id != 0) {
-        std::size_t n = strnlen(header, TEXT_HEADER_MAX);
-        std::memcpy(g_sectionHeader, header, n);
-        g_sectionHeader[n] = '\0';
-    }
-    return id;
+    return CfgSectionId(&static_cast<CfgRecord*>(record)->data, header);
 }
 
 u32 DispatchThunk(TEXT_TRANSFER& tx, void* record, u16 section, const char* key, const char* value, const char* header)
@@ -1524,53 +1495,7 @@ u32 DispatchThunk(TEXT_TRANSFER& tx, void* record, u16 section, const char* key,
     return CfgDispatchKey(tx, static_cast<CfgRecord*>(record), section, key, value, header);
 }
 
-// A key line of a recognised section read where it stands, when the line reader and the
-// field reader would give it unchanged: it starts with neither a blank nor '[', its logical
-// line is one physical line of at most 511 characters, and in quoting mode it holds no blank,
-// tab, double quote, backslash or '|' (nothing to drop, decode or join). The key is what
-// stands before the first '=' (cut to 255 characters), the value the rest of the line. Any
-// other line is left to the general readers.
-u32 ReadLineInPlace(TEXT_TRANSFER& tx, void* record, u16 section, const char* t, u32 available, u32* consumed)
-{
-    if (!g_lineReaderInPlace || available == 0) {
-        return TEXT_LINE_NOT_TAKEN;
-    }
-    const char c0 = t[0];
-    if (c0 == ' ' || c0 == '\t' || c0 == '\r' || c0 == '\n' || c0 == '\0' || c0 == '[') {
-        return TEXT_LINE_NOT_TAKEN;
-    }
-    const char* end = t + available;
-    // The first '=' and the line end, each found 16 bytes a step.
-    const char* eq = TextFindAny<'\r', '\0', '='>(t, end);
-    const char* eol = (eq < end && *eq == '=') ? TextFindAny<'\r', '\0'>(eq + 1, end) : eq;
-    const u32 length = static_cast<u32>(eol - t);
-    if (length > 511 || (tx.quoting && TextFindAny<' ', '\t', '"', '\\', '|'>(t, eol) != eol)) {
-        return TEXT_LINE_NOT_TAKEN;
-    }
-    if (eq > eol) {
-        eq = eol;
-    }
-    const u32 keyLength = static_cast<u32>(eq - t);
-    char key[TEXT_HEADER_MAX + 1];
-    const u32 keyKept = keyLength < TEXT_HEADER_MAX ? keyLength : TEXT_HEADER_MAX;
-    TextCopyShort(key, t, keyKept);
-    key[keyKept] = '\0';
-    const char* v = eq < eol ? eq + 1 : eol;
-    char value[512];
-    const u32 valueLength = static_cast<u32>(eol - v);
-    TextCopyShort(value, v, valueLength);
-    value[valueLength] = '\0';
-    const char* p = eol;
-    while (p < end && (*p == '\r' || *p == '\n' || *p == '\0')) {
-        ++p;
-    }
-    *consumed = static_cast<u32>(p - t);
-    return DispatchKey(tx, static_cast<CfgRecord*>(record), section, key, keyKept, value, g_sectionHeader);
-}
-
 } // namespace
-
-bool cfgdoc::g_lineReaderInPlace = true;
 
 u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record)
 {
@@ -1580,11 +1505,7 @@ u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record)
     reader.kept = &record->kept;
     reader.sectionId = SectionIdThunk;
     reader.dispatchKey = DispatchThunk;
-    reader.readLine = ReadLineInPlace;
-    g_parseRecord = record;
-    g_sectionHeader[0] = '\0';
     u32 r = TextParseDocument(tx, reader);
-    g_parseRecord = nullptr;
     record->SyncKept();
     return r;
 }

@@ -182,7 +182,7 @@ u32 UserTextParse(TEXT_TRANSFER& tx, USER_LIST_RECORD* record)
     TEXT_DOCUMENT_READER reader;
     reader.record = &read;
     reader.kept = &record->kept;
-    reader.sectionId = UserSectionId;
+    reader.sectionId = [](void*, const char* header) { return UserSectionId(header); };
     reader.dispatchKey = DispatchReadKey;
     reader.initialSection = tx.documentKind == TEXT_KIND_USERS_3 ? USER_SECTION_USERS : 0;
     reader.continueOnInvalid = true;

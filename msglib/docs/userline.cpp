@@ -2,8 +2,8 @@
 // value, read into a USER_ENTRY and formatted from one.
 #include "msglib/docs/userdoc.h"
 
+#include <array>
 #include <cstring>
-#include <strings.h>
 
 #include "msglib/core/mlmem.h"
 #include "msglib/snmp/password.h"
@@ -131,17 +131,21 @@ int PasswordText(const USER_ENTRY* user, char* text)
 }
 
 // The end of the option piece that p starts: the next '/' (in quoting mode one outside double
-// quotes and not behind a backslash), or end.
-const char* PieceEnd(bool quoting, const char* p, const char* end)
+// quotes and not behind a backslash), or end. *decodes: the piece holds a quote or an escape
+// that the field reader would take out (quoting mode only).
+const char* PieceEnd(bool quoting, const char* p, const char* end, bool* decodes)
 {
     bool inQuotes = false;
+    *decodes = false;
     for (; p < end; ++p) {
         if (quoting && *p == '\\') {
+            *decodes = true;
             if (end - p < 2) {
                 return end;
             }
             ++p; // the escaped character belongs to the piece
         } else if (quoting && *p == '"') {
+            *decodes = true;
             inQuotes = !inQuotes;
         } else if (*p == '/' && !inQuotes) {
             return p;
@@ -150,19 +154,39 @@ const char* PieceEnd(bool quoting, const char* p, const char* end)
     return end;
 }
 
+// The lengths of the option words without their '/'.
+constexpr std::size_t OptionLength(const char* word)
+{
+    std::size_t n = 0;
+    while (word[n + 1]) {
+        ++n;
+    }
+    return n;
+}
+constexpr auto kOptionLength = [] {
+    std::array<std::size_t, USER_OPTION_KEYWORD_COUNT> lengths{};
+    for (int k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
+        lengths[k] = OptionLength(kOptionKeywords[k]);
+    }
+    return lengths;
+}();
+
 // The option a piece's word selects, or -1: compared with the option words in table order,
 // without regard to case and over the word's own length. A word followed by "=" may be the
-// start of its option; a word without one must be the whole option. A word holding a double
-// quote or a backslash selects none.
+// start of its option; a word without one must be the whole option.
 int MatchOption(const char* word, std::size_t n, bool hasValue)
 {
-    if (std::memchr(word, '"', n) || std::memchr(word, '\\', n)) {
-        return -1;
-    }
     for (int k = 0; k < USER_OPTION_KEYWORD_COUNT; ++k) {
         const char* option = kOptionKeywords[k] + 1; // without its '/'
-        std::size_t length = std::strlen(option);
-        if (n <= length && (hasValue || n == length) && strncasecmp(option, word, n) == 0) {
+        const std::size_t length = kOptionLength[k];
+        if (n > length || (!hasValue && n != length)) {
+            continue;
+        }
+        std::size_t i = 0;
+        while (i < n && kTextFold.c[static_cast<u8>(word[i])] == kTextFold.c[static_cast<u8>(option[i])]) {
+            ++i;
+        }
+        if (i == n) {
             return k;
         }
     }
@@ -246,19 +270,27 @@ u32 ReadOptions(const TEXT_TRANSFER& tx, const char* text, USER_ENTRY** block, u
 {
     const char* end = text + std::strlen(text);
     for (const char* p = text; p < end;) {
-        const char* pieceEnd = PieceEnd(tx.quoting, p, end);
+        bool decodes = false;
+        const char* pieceEnd = PieceEnd(tx.quoting, p, end, &decodes);
         const char* piece = p;
         p = pieceEnd < end ? pieceEnd + 1 : end;
         if (piece == pieceEnd) {
             continue; // an empty piece
         }
-        const char* equals = static_cast<const char*>(std::memchr(piece, '=', static_cast<std::size_t>(pieceEnd - piece)));
-        const char* wordEnd = equals ? equals : pieceEnd;
-        int option = MatchOption(piece, static_cast<std::size_t>(wordEnd - piece), equals != nullptr);
+        // The word: the piece up to its first '='. One holding a double quote or a backslash
+        // names no option.
+        const char* wordEnd = piece;
+        bool quoted = false;
+        while (wordEnd < pieceEnd && *wordEnd != '=') {
+            quoted = quoted || *wordEnd == '"' || *wordEnd == '\\';
+            ++wordEnd;
+        }
+        const bool hasValue = wordEnd < pieceEnd;
+        int option = quoted ? -1 : MatchOption(piece, static_cast<std::size_t>(wordEnd - piece), hasValue);
         if (option < 0) {
             continue; // a word of no option
         }
-        const char* value = equals ? equals + 1 : pieceEnd;
+        const char* value = hasValue ? wordEnd + 1 : pieceEnd;
         const u32 valueLength = static_cast<u32>(pieceEnd - value);
         u32 result = 0;
         switch (kOptionAction[option]) {
@@ -272,9 +304,15 @@ u32 ReadOptions(const TEXT_TRANSFER& tx, const char* text, USER_ENTRY** block, u
             result = ReadDeviceFilters(tx, value, valueLength, block, capacity);
             break;
         default: {
+            // The value as the field reader gives it (at most 255 characters); one without
+            // quotes and escapes is its own text.
             char decoded[256];
-            u32 size = 255;
-            CfgTokenize(tx.quoting, value, valueLength, 0, decoded, &size);
+            if (decodes) {
+                u32 size = 255;
+                CfgTokenize(tx.quoting, value, valueLength, 0, decoded, &size);
+            } else {
+                TextCopyCut(decoded, value, valueLength, 255);
+            }
             result = ApplyValue(option, decoded, *block);
             break;
         }

@@ -1068,49 +1068,6 @@ bool KeyBreaksLine(const char* key, u32 length)
 
 namespace {
 
-// The room a direct key line may take in the chunk: what is left behind the chunk's fill and
-// behind the current header line that a fresh chunk would start with, at most 511 bytes (lines
-// of the general path's local work buffer's size or more take the general path). 0 when there
-// is no chunk.
-u32 DirectRoom(const TEXT_TRANSFER& tx)
-{
-    if (!tx.chunk) {
-        return 0;
-    }
-    u32 used = tx.fill;
-    if (used < TEXT_HEADER_MAX + 2 && tx.currentHeader[0]) {
-        u32 hl = static_cast<u32>(std::strlen(tx.currentHeader)) + 2;
-        used = hl > used ? hl : used;
-    }
-    if (used >= tx.chunkSize) {
-        return 0;
-    }
-    u32 room = tx.chunkSize - used;
-    return room > 511 ? 511 : room;
-}
-
-// A key line without a header that fits the current chunk (and needs no chunk of its own)
-// goes straight into the chunk, when its key holds no '=', quote, backslash or line break and
-// its value no line break. False when the general path must write it; nothing is then
-// counted in the chunk.
-bool WriteLineDirect(TEXT_TRANSFER& tx, const char* key, const char* value)
-{
-    if (!tx.chunk || key[0] == '[') {
-        return false;
-    }
-    u32 room = DirectRoom(tx);
-    std::size_t kl = std::strcspn(key, "=\"\\\r\n");
-    if (key[kl] != 0 || kl >= room) {
-        return false;
-    }
-    std::size_t vl = std::strcspn(value, "\r\n");
-    if (value[vl] != 0 || kl + vl + 3 > room) {
-        return false;
-    }
-    TextPutKeyLine(tx, key, static_cast<u32>(kl), value, static_cast<u32>(vl));
-    return true;
-}
-
 // A work text of a given size: on the stack when it fits (the common short line), else from
 // the library allocator. data() is null when the allocator refuses.
 class ScratchText {
@@ -1134,76 +1091,10 @@ private:
     char* data_;
 };
 
-// The general path for a line of known lengths: the value as a NUL-ended text.
-u32 WriteKnownLineGeneral(TEXT_TRANSFER& tx, const char* key, const char* value, u32 vl, const char* header,
-                          u16 objectKind)
-{
-    ScratchText work(vl + 1);
-    char* copy = work.data();
-    if (!copy) {
-        return ML_ERR_NO_MEMORY;
-    }
-    std::memcpy(copy, value, vl);
-    copy[vl] = 0;
-    return CfgWriteLine(tx, key, copy, header, objectKind);
-}
-
-// A header line and the key line after it: both go straight into the chunk when they fit
-// behind its fill (and each beside the header line in a chunk of its own), so that no flush,
-// no repeated header and no long line can arise.
-__attribute__((noinline)) u32 WriteKnownHeaderLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength,
-                                                   const char* value, u32 valueLength, const char* header,
-                                                   u32 headerLength, u16 objectKind)
-{
-    const bool toFile = tx.ToFile();
-    const u32 headerLine = headerLength + 2 + (toFile ? 2 : 0);
-    const u32 keyLine = keyLength + valueLength + 3;
-    if (!tx.chunk || headerLength == 0 || headerLength > TEXT_HEADER_MAX || header[0] != '[' || key[0] == '[' ||
-        static_cast<u32>(tx.fill) + headerLine + keyLine > tx.chunkSize || headerLength + 2 + headerLine > tx.chunkSize) {
-        return WriteKnownLineGeneral(tx, key, value, valueLength, header, objectKind);
-    }
-    TextCopyShort(tx.currentHeader, header, headerLength);
-    tx.currentHeader[headerLength] = 0;
-    char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
-    if (toFile) {
-        *o++ = '\r';
-        *o++ = '\n';
-    }
-    TextCopyShort(o, header, headerLength);
-    o[headerLength] = '\r';
-    o[headerLength + 1] = '\n';
-    tx.fill = static_cast<u16>(tx.fill + headerLine);
-    TextPutKeyLine(tx, key, keyLength, value, valueLength);
-    return 0;
-}
-
-__attribute__((noinline)) u32 WriteKnownLineAnyRoom(TEXT_TRANSFER& tx, const char* key, u32 keyLength,
-                                                    const char* value, u32 valueLength, u16 objectKind)
-{
-    u32 room = DirectRoom(tx);
-    if (key[0] == '[' || keyLength >= room || keyLength + valueLength + 3 > room) {
-        return WriteKnownLineGeneral(tx, key, value, valueLength, nullptr, objectKind);
-    }
-    TextPutKeyLine(tx, key, keyLength, value, valueLength);
-    return 0;
-}
-
 } // namespace
-
-u32 CfgWriteKeyLineAny(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
-                       const char* header, u32 headerLength, u16 objectKind)
-{
-    if (header) {
-        return WriteKnownHeaderLine(tx, key, keyLength, value, valueLength, header, headerLength, objectKind);
-    }
-    return WriteKnownLineAnyRoom(tx, key, keyLength, value, valueLength, objectKind);
-}
 
 u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const char* header, u16 objectKind)
 {
-    if (!header && key && WriteLineDirect(tx, key, value ? value : "")) {
-        return 0;
-    }
     if (!value) {
         value = "";
     }
@@ -1419,59 +1310,6 @@ u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer
     }
 }
 
-// The logical line at the start of t[0..length) where it stands, when the line reader would
-// give it unchanged: in plain mode always; in quoting mode when it holds no blank or tab
-// outside double quotes, no backslash and no '|' (so nothing is dropped, decoded or joined).
-// *line and *size get the line, *consumed what CfgNextLine would consume. False when the line
-// must be read into a buffer.
-bool LineInPlace(bool quoting, const u8* t, u32 length, const char** line, u32* size, u32* consumed)
-{
-    const char* text = reinterpret_cast<const char*>(t);
-    const char* end = text + length;
-    const char* p = text;
-    while (p < end && (IsBlank(static_cast<u8>(*p)) || *p == '\r' || *p == '\n' || *p == 0)) {
-        ++p;
-    }
-    const char* start = p;
-    if (quoting) {
-        bool inQuotes = false;
-        for (;;) {
-            p = TextFindAny<'\r', '\0', ' ', '\t', '"', '\\', '|'>(p, end);
-            if (p == end || *p == '\r' || *p == 0) {
-                break;
-            }
-            if (*p == '"') {
-                inQuotes = !inQuotes;
-            } else if (!IsBlank(static_cast<u8>(*p)) || !inQuotes) {
-                return false;
-            }
-            ++p;
-        }
-    } else {
-        p = TextFindAny<'\r', '\0'>(p, end);
-    }
-    *line = start;
-    *size = static_cast<u32>(p - start);
-    while (p < end && (*p == '\r' || *p == '\n' || *p == 0)) {
-        ++p;
-    }
-    *consumed = static_cast<u32>(p - text);
-    return true;
-}
-
-// Copies n bytes and a NUL into the buffer, doubling it until they fit. 0 or 0x8002.
-u32 HoldText(LineBuffer& buffer, const char* text, u32 n)
-{
-    while (n >= buffer.capacity) {
-        if (!Grow(buffer)) {
-            return ML_ERR_NO_MEMORY;
-        }
-    }
-    std::memcpy(buffer.data, text, n);
-    buffer.data[n] = 0;
-    return 0;
-}
-
 // Consumes the line just read (consumed bytes, as StreamSkipLine would measure them) and any
 // further CR and LF bytes.
 void Consume(TEXT_TRANSFER& tx, STREAM_BUFFER* s, u32 consumed)
@@ -1529,34 +1367,18 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
         return r;
     };
     while (result == 0 && s->unread > 0) {
-        if (reader.readLine && s->section != 0) {
-            u32 consumed = 0;
-            u32 r = reader.readLine(tx, reader.record, s->section,
-                                    reinterpret_cast<const char*>(s->data + s->readPosition), s->unread, &consumed);
-            if (r != TEXT_LINE_NOT_TAKEN) {
-                result = lineResult(r);
-                Consume(tx, s, consumed);
-                continue;
-            }
-        }
-        // Most lines are read where they stand in the stream (and only their value copied
-        // out); a line that the line reader decodes or joins is read into the line buffer.
-        const char* text = nullptr;
         u32 length = 0;
         u32 consumed = 0;
-        bool inPlace = LineInPlace(tx.quoting, s->data + s->readPosition, s->unread, &text, &length, &consumed);
-        if (!inPlace) {
-            result = ReadLine(tx, s, line, &length, &consumed);
-            if (result != 0) {
-                break;
-            }
-            text = line.data;
+        result = ReadLine(tx, s, line, &length, &consumed);
+        if (result != 0) {
+            break;
         }
+        const char* text = line.data;
         if (length > 0 && text[0] == '[') {
             char headerText[TEXT_HEADER_MAX + 1];
             u32 size = TEXT_HEADER_MAX;
             CfgTokenize(tx.quoting, text, length, 0, headerText, &size);
-            u16 id = reader.sectionId ? reader.sectionId(headerText) : 0;
+            u16 id = reader.sectionId ? reader.sectionId(reader.record, headerText) : 0;
             s->section = id;
             Consume(tx, s, consumed);
             if (id != 0) {
@@ -1592,14 +1414,6 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
                 used = length;
             }
             const char* value = text + used;
-            if (inPlace) {
-                // The value is handed on NUL-terminated: copied out of the stream.
-                result = HoldText(line, value, length - used);
-                if (result != 0) {
-                    break;
-                }
-                value = line.data;
-            }
             result = lineResult(reader.dispatchKey ? reader.dispatchKey(tx, reader.record, s->section, key, value, header) : 0);
         }
         Consume(tx, s, consumed);

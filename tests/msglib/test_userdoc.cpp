@@ -30,11 +30,14 @@ struct User {
     explicit User(const char* name, u32 flags = USER_FLAG_NO_DIAL_BACK, std::vector<u16> filters = {})
         : bytes(UserEntrySize(filters.size()))
     {
-        USER_ENTRY* u = get();
-        std::strncpy(u->name, name, 32);
-        u->passwordEncoding = USER_PW_PLAIN;
-        u->flags = flags;
-        u->deviceFilterCount = static_cast<u16>(filters.size());
+        // The fixed part is put together on its own and copied in, so that the compiler sees
+        // the name's copy stay inside a whole record.
+        USER_ENTRY head{};
+        std::strncpy(head.name, name, 32);
+        head.passwordEncoding = USER_PW_PLAIN;
+        head.flags = flags;
+        head.deviceFilterCount = static_cast<u16>(filters.size());
+        std::memcpy(bytes.data(), &head, USER_ENTRY_FIXED_SIZE);
         if (!filters.empty()) {
             std::memcpy(bytes.data() + USER_ENTRY_FIXED_SIZE, filters.data(), 2 * filters.size());
         }
