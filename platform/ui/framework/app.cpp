@@ -359,6 +359,7 @@ void CWinApp::WinHelp(DWORD data, UINT cmd)
         }
         file += ".HLP";
     }
+    m_helpCalls.push_back({ file, cmd, data });
     ::WinHelp(AfxSafeHwnd(m_pMainWnd), file, cmd, data);
 }
 

@@ -68,6 +68,14 @@ public:
     BOOL m_bShellOpen = FALSE;
     int m_nExitCode = 0;
 
+    // The program's WinHelp calls, in order (each also goes to the core's WinHelp).
+    struct HelpCall {
+        CString file;
+        UINT cmd;
+        DWORD data;
+    };
+    std::vector<HelpCall> m_helpCalls;
+
 protected:
     CPtrList m_templates;
     std::vector<CString> m_recent;
