@@ -8,6 +8,7 @@
 #include "platform/ui/qt/mirror.h"
 #include "platform/ui/qt/services.h"
 #include "platform/win/dospath.h"
+#include "platform/win/system.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -88,6 +89,29 @@ bool WaitHook(bool mayBlock)
     return true;
 }
 
+// The wait cursor over every window of the program, shown at once (a long handler paints
+// nothing until it returns).
+void CursorChanged(HCURSOR)
+{
+    bool wait = ktw::IsWaitCursor();
+    bool shown = QApplication::overrideCursor() != nullptr;
+    if (wait && !shown) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (!wait && shown) {
+        QApplication::restoreOverrideCursor();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Flash(HWND hwnd, BOOL invert)
+{
+    if (invert) {
+        if (QWidget* w = MirrorWidget(hwnd)) {
+            QApplication::alert(w->window());
+        }
+    }
+}
+
 void PeekHook()
 {
     FlushPending();
@@ -131,6 +155,8 @@ bool StartRenderer(int& argc, char** argv)
     ktw::SetGlobalChangeListener(OnChange);
     MirrorAll();
     JoinClipboard();
+    ktw::SetCursorObserver(CursorChanged);
+    ktw::SetFlashObserver(Flash);
     g_running = true;
     return true;
 }
@@ -152,6 +178,11 @@ void StopRenderer()
         ktw::SetPrintService(nullptr);
     }
     LeaveClipboard();
+    ktw::SetCursorObserver({});
+    ktw::SetFlashObserver({});
+    while (QApplication::overrideCursor()) {
+        QApplication::restoreOverrideCursor();
+    }
     ForgetAll();
     if (IsWindow(g_sink)) {
         DestroyWindow(g_sink);

@@ -6,6 +6,7 @@
 #include "run_command.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QMimeData>
 #include <cstring>
 #include <sstream>
@@ -55,6 +56,16 @@ TEST_F(Services, ClipboardTextAndARegisteredFormatBothWays)
     EXPECT_EQ(std::memcmp(GlobalLock(block), "\x01\x00\x00\x00" "abc", 7), 0);
     GlobalUnlock(block);
     CloseClipboard();
+}
+
+TEST_F(Services, TheWaitCursorIsShownOverEverythingAtOnce)
+{
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    SetCursor(arrow);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 std::vector<std::string> Pages(const std::string& pdf)
