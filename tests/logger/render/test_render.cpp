@@ -14,6 +14,12 @@
 #include "tests/logger/program_helpers.h"
 #include "tests/platform/win/tempdir.h"
 
+// Qt's font configuration keeps its caches until the process ends: not the logger's leaks.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libQt6\n";
+}
+
 namespace {
 
 int g_argc = 1;
