@@ -72,7 +72,7 @@ struct Senders {
             }
             if (x.sent < kTrapsEach && x.ecb.inUseFlag == 0) {
                 char tag[9];
-                std::snprintf(tag, sizeof tag, "%04X", total); // every trap's message differs
+                std::snprintf(tag, sizeof tag, "%04X", static_cast<unsigned>(total) & 0xFFFFu); // every trap's message differs
                 std::memcpy(x.data.data() + messageAt, tag, 4);
                 IPXSendPacket(x.task, &x.ecb);
                 ++x.sent;
