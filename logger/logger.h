@@ -162,6 +162,7 @@ struct LoggerGlobals {
     unsigned autosaveCounter = 0;
     bool autosaving = false;
     bool creationFailed = false;
+    bool relinquishTimer = false; // the 10 ms timer of modal loops runs
     HWND statusWindow = nullptr;
     char iniPath[256] = {};
     BYTE stationAddress[12] = {}; // network, node, socket 0x9010 (network order)

@@ -13,7 +13,7 @@
 #include "msglib/core/mlmem.h"
 #include "msglib/docs/cfgdoctables.h"
 #include "msglib/text/listsect.h"
-#include "msglib/text/textscan.h"
+#include "msglib/text/texthelpers.h"
 
 using namespace cfgdoc;
 
@@ -308,6 +308,9 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
                 return 0;
             }
             std::size_t n = strnlen(p, row.aux < row.size - 1u ? row.aux : row.size - 1u);
+            if (const void* lf = std::memchr(p, '\n', n)) {
+                n = static_cast<std::size_t>(static_cast<const char*>(lf) - p); // see CfgCopyValue
+            }
             std::memcpy(field, p, n);
             std::memset(field + n, 0, row.size - n);
             return 0;
@@ -543,7 +546,10 @@ u32 ReadHook(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* /*base*/, co
         g_reader.netBeuiRead = true;
         return 0;
     case H_TRAPADDR: {
-        bool ipx = r.trapHostType == 2 || strncasecmp(value, "0x", 2) == 0 || value[0] == '0';
+        // A type read before as IP keeps the IPv4 form even for an address that begins with
+        // "0", so that what the writer wrote for that type reads back the same.
+        bool ipx = r.trapHostType == 2 ||
+                   (r.trapHostType != 1 && (strncasecmp(value, "0x", 2) == 0 || value[0] == '0'));
         if (ipx) {
             CfgParseIpxAddress(value, r.trapHostAddress);
             if (r.trapHostAddress[10] == 0 && r.trapHostAddress[11] == 0) {
@@ -690,6 +696,13 @@ u32 EmitText(Writer& w, const char* key, const char* text, std::size_t width, ch
     std::memcpy(plain, text, n);
     plain[n] = '\0';
     char quoted[CfgQuotedSize(TEXT_FIELD_MAX)];
+    if (!w.tx.quoting && plain[0] == '"') {
+        // Without quoting the reader passes over a leading double quote: one more goes first,
+        // so that the text reads back as it is.
+        quoted[0] = '"';
+        std::memcpy(quoted + 1, plain, n + 1);
+        return Emit(w, key, quoted);
+    }
     int q = CfgQuoteValue(w.tx.quoting, plain, separator, quoted, sizeof quoted);
     if (q < 0) {
         return ML_ERR_INVALID_DATA;
@@ -701,7 +714,7 @@ u32 EmitText(Writer& w, const char* key, const char* text, std::size_t width, ch
 // its field as it stands.
 u32 EmitFieldText(Writer& w, u16 kw, const char* text, std::size_t width)
 {
-    if (!w.tx.quoting) {
+    if (!w.tx.quoting && text[0] != '"') {
         long n = PlainFieldLength(text, width < TEXT_FIELD_MAX ? width : TEXT_FIELD_MAX);
         if (n >= 0) {
             return EmitKnown(w, kw, text, static_cast<u32>(n));

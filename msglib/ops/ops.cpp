@@ -12,4 +12,7 @@ void MLInstallOperationHandlers(const MLHandlerInstaller& install)
     MLInstallStatsHandlers(install);
     MLInstallLogHandlers(install);
     MLInstallUserTableHandlers(install);
+    MLInstallInfoHandlers(install);
+    MLInstallPortHandlers(install);
+    MLInstallRouteHandlers(install);
 }

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "msglib/core/mlmem.h"
-#include "msglib/text/textscan.h"
+#include "msglib/text/texthelpers.h"
 
 namespace {
 
@@ -580,15 +580,20 @@ int CfgQuoteKey(bool quoting, const char* key, char* out, std::size_t capacity)
         return (key[0] == '[' || std::strpbrk(key, "=\r\n")) ? -1 : 0;
     }
     int r = CfgQuoteValue(true, key, '=', out, capacity);
-    if (r != 0 || key[0] != '[') {
+    if (r < 0 || key[0] != '[') {
         return r;
     }
-    std::size_t n = std::strlen(key);
+    // A key that begins with '[' goes between double quotes, also when it was only escaped.
+    const char* text = r == 1 ? out : key;
+    std::size_t n = std::strlen(text);
+    if (text[0] == '"') {
+        return 1; // quoted already
+    }
     if (n + 3 > capacity) {
         return -1;
     }
+    std::memmove(out + 1, text, n);
     out[0] = '"';
-    std::memcpy(out + 1, key, n);
     out[n + 1] = '"';
     out[n + 2] = 0;
     return 1;
@@ -602,10 +607,14 @@ void CfgCopyValue(bool quoting, const char* source, char* destination, u32 maxim
         ++p;
     }
     if (!quoting) {
-        // Copied as it is, cut to maximum.
+        // Copied as it is, cut to maximum and before a line feed: without quoting no line can
+        // carry one, so a text holding it could never be written again.
         std::size_t n = static_cast<std::size_t>(end - p);
         if (n > maximum) {
             n = maximum;
+        }
+        if (const void* lf = std::memchr(p, '\n', n)) {
+            n = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
         }
         std::memcpy(destination, p, n);
         destination[n] = 0;
@@ -1237,6 +1246,17 @@ u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const ch
     return AppendLine(tx, line, total, tx.currentHeader, objectKind);
 }
 
+namespace {
+// True when the last character of line[0..size) that is not a blank or tab is '|'.
+bool EndsInContinuation(const char* line, u32 size)
+{
+    while (size > 0 && IsBlank(static_cast<u8>(line[size - 1]))) {
+        --size;
+    }
+    return size > 0 && line[size - 1] == '|';
+}
+} // namespace
+
 u32 CfgWriteKept(TEXT_TRANSFER& tx, const KeptText& kept, u16 objectKind)
 {
     if (tx.chunkSize == 0 || kept.empty()) {
@@ -1254,8 +1274,10 @@ u32 CfgWriteKept(TEXT_TRANSFER& tx, const KeptText& kept, u16 objectKind)
     tx.keptWriteHeader[0] = 0;
     while (r == 0 && position < length) {
         u32 consumed = 0;
-        u32 size = capacity - 2;
-        u16 rc = CfgNextLine(tx.quoting, text + position, length - position, &consumed, line, &size);
+        // The text holds lines as they were read, each ended by CR LF: split without the
+        // quoting rules, which were applied when they were read.
+        u32 size = capacity - 4;
+        u16 rc = CfgNextLine(false, text + position, length - position, &consumed, line, &size);
         if (rc == CFG_LINE_TOO_LONG) {
             auto* bigger = static_cast<char*>(MLAllocHuge(capacity * 2));
             if (!bigger) {
@@ -1275,6 +1297,12 @@ u32 CfgWriteKept(TEXT_TRANSFER& tx, const KeptText& kept, u16 objectKind)
         if (isHeader) {
             u32 hs = TEXT_HEADER_MAX;
             CfgTokenize(false, line, size, 0, tx.keptWriteHeader, &hs);
+        }
+        if (tx.quoting && EndsInContinuation(line, size)) {
+            // A line whose last character is '|' would join the next one when read: an empty
+            // quoted text behind it keeps it a line of its own and reads as nothing.
+            line[size++] = '"';
+            line[size++] = '"';
         }
         line[size] = '\r';
         line[size + 1] = '\n';
@@ -1296,6 +1324,11 @@ u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const 
     bool addHeader = header && (kept.empty() || std::strcmp(header, tx.lastKeptHeader) != 0);
     if (key && !value) {
         value = "";
+    }
+    // A key comes decoded from its line: it is kept in the form that reads back as itself.
+    char encodedKey[CfgQuotedSize(TEXT_HEADER_MAX)];
+    if (key && CfgQuoteKey(tx.quoting, key, encodedKey, sizeof encodedKey) == 1) {
+        key = encodedKey;
     }
     std::size_t hl = addHeader ? std::strlen(header) : 0;
     std::size_t kl = key ? std::strlen(key) : 0;
@@ -1530,8 +1563,12 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
                 std::memcpy(header, headerText, sizeof header);
                 continue;
             }
-            // An unrecognised section is kept whole, less its comments and empty lines.
+            // An unrecognised section is kept whole, less its comments and empty lines; its
+            // header as it was written, so that quotes and escapes in it survive a save.
             if (reader.kept) {
+                u32 n = length < TEXT_HEADER_MAX ? length : TEXT_HEADER_MAX;
+                std::memcpy(headerText, text, n);
+                headerText[n] = 0;
                 CfgKeepUnknown(tx, *reader.kept, headerText, nullptr, nullptr);
             }
             while (s->unread > 0 && NextLineStart(s) != '[' && NextLineStart(s) != 0) {

@@ -159,7 +159,8 @@ int CfgQuoteValue(bool quoting, const char* value, char separator, char* out, st
 int CfgQuoteKey(bool quoting, const char* key, char* out, std::size_t capacity);
 
 // Copies a value into a field of maximum characters and a NUL: a leading double quote is
-// skipped; in quoting mode escapes are decoded and other double quotes dropped.
+// skipped; in quoting mode escapes are decoded and other double quotes dropped; without
+// quoting the copy ends before a line feed.
 void CfgCopyValue(bool quoting, const char* source, char* destination, u32 maximum);
 
 // 0 when the field begins with keyword (case ignored); *number then gets the decimal number

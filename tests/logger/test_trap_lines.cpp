@@ -1,5 +1,6 @@
 // Traps sent by simulated routers over IPX become list lines, or are dropped.
 #include "logger_fixture.h"
+#include "program_helpers.h"
 
 using namespace loggertest;
 
@@ -28,16 +29,7 @@ protected:
 TEST_F(TrapLines, FixtureTrapFromALoggedDeviceGivesTheLineAndItsSavedForm)
 {
     // The bytes net-snmp's snmptrap wrote, sent as they are from R1.
-    std::ifstream f(KTW_SOURCE_DIR "/tests/msglib/fixtures/snmp/snmptrap.hex");
-    std::string line, hex;
-    std::getline(f, line); // the command
-    while (std::getline(f, line)) {
-        for (char c : line) {
-            if (std::isxdigit(static_cast<unsigned char>(c))) {
-                hex += c;
-            }
-        }
-    }
+    const std::string hex = FixtureTrapHex(KTW_SOURCE_DIR);
     Sim().Command("send R1 9010 " + TrapAddress() + " " + hex);
     ASSERT_EQ(PumpUntilLines(1), 1);
     EXPECT_EQ(Line(0), "11/14/23\t10:13 PM\tR1\tERROR\tPort 1 connected");

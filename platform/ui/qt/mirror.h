@@ -21,6 +21,5 @@ void ForgetAll();
 QWidget* MirrorWidget(HWND hwnd);
 HWND MirrorWindow(const QWidget* widget);
 Kind MirrorKind(HWND hwnd);
-std::vector<std::string> DosPaths(const std::vector<std::string>& hostPaths);
 
 } // namespace ktw::qt

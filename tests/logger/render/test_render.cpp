@@ -11,6 +11,7 @@
 #include "logger/logger.h"
 #include "platform/ui/core/testdriver.h"
 #include "platform/ui/qt/renderer.h"
+#include "tests/logger/program_helpers.h"
 #include "tests/platform/win/tempdir.h"
 
 namespace {
@@ -18,25 +19,6 @@ namespace {
 int g_argc = 1;
 char g_arg0[] = "logger_render_tests";
 char* g_argv[] = {g_arg0, nullptr};
-
-std::vector<u8> FixtureTrap()
-{
-    std::ifstream f(KTW_SOURCE_DIR "/tests/msglib/fixtures/snmp/snmptrap.hex");
-    std::string line, hex;
-    std::getline(f, line);
-    while (std::getline(f, line)) {
-        for (char c : line) {
-            if (std::isxdigit(static_cast<unsigned char>(c))) {
-                hex += c;
-            }
-        }
-    }
-    std::vector<u8> out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out.push_back(static_cast<u8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    }
-    return out;
-}
 
 TEST(LoggerRender, WindowWithTrapLinesRendersOffscreen)
 {
@@ -53,7 +35,7 @@ TEST(LoggerRender, WindowWithTrapLinesRendersOffscreen)
     ASSERT_TRUE(StartLogger(ktw::ProgramInstance(), SW_SHOWNORMAL));
     MoveWindow(g_logger.mainWindow, 0, 0, 640, 300, TRUE);
     // Lines as the trap handler makes them, from the bytes net-snmp's snmptrap wrote.
-    std::vector<u8> trap = FixtureTrap();
+    std::vector<u8> trap = loggertest::FixtureTrap(KTW_SOURCE_DIR);
     const char* names[] = {"R1", "Branch office", "", "R1"};
     for (int i = 0; i < 4; ++i) {
         SNMP_CONTEXT ctx{};
