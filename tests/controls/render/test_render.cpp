@@ -11,12 +11,6 @@
 #include <QFile>
 #include <QImage>
 
-// The desktop's font library keeps caches of its own until the program ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 class Chooser : public CSelectionListDialog {
