@@ -151,7 +151,12 @@ CView* CPagedMDIChildWnd::CreateView(CRuntimeClass* viewClass, CCreateContext* c
     }
     if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(), this, childId, context)) {
         TRACE("Warning: couldn't create view for frame\n");
-        return nullptr; // a view that failed to create has freed itself
+        // A view whose window was begun frees itself when it goes; a form view that found
+        // no window to make (no template) has not, and is freed here.
+        if (view->IsKindOf(RUNTIME_CLASS(CFormView))) {
+            delete view;
+        }
+        return nullptr;
     }
     return view;
 }
