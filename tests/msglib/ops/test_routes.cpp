@@ -112,4 +112,40 @@ TEST_F(Routes, AppleTalkPortsUntilEtherTalk2)
     EXPECT_EQ(a.appleTalkNetwork, 0);
 }
 
+TEST_F(Routes, AppleTalkRoutesLookEachPortUpOnce)
+{
+    sim->Set("T2", R"({"tables": {"atports": [{"1": 1, "2": "LAN port", "3": 4}, {"1": 2, "2": "Serial", "3": 19}],)"
+                   R"( "rtmp": [{"1": "hex:0064", "2": "hex:0065", "3": "hex:006480", "5": 1, "6": 0},)"
+                   R"( {"1": "hex:00C8", "2": "hex:0000", "3": "hex:00C801", "5": 2, "6": 1},)"
+                   R"( {"1": "hex:012C", "2": "hex:012D", "3": "hex:00C801", "5": 1, "6": 2},)"
+                   R"( {"1": "hex:0190", "2": "hex:0191", "3": "hex:00C801", "5": 1, "6": 3}]}})");
+    struct Route {
+        u16 start, end, extended, type;
+        std::string description;
+    };
+    static std::vector<Route> routes;
+    routes.clear();
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_APPLETALK_ROUTES, nullptr, 1);
+    r.recordCallback = [](u32, void* p) -> u32 {
+        auto* item = static_cast<VARIABLE_CONFIG_ITEM*>(p);
+        if (item && item->record && item->dataTag == 18) {
+            auto* a = static_cast<const AppleTalkRouteRecord*>(item->record);
+            routes.push_back({a->rangeStart, a->rangeEnd, a->extended, a->portType, a->portDescription});
+        }
+        return 0;
+    };
+    ASSERT_EQ(MLRequest(&r), 0u);
+    ASSERT_EQ(routes.size(), 4u);
+    EXPECT_EQ(routes[0].start, 100);
+    EXPECT_EQ(routes[0].description, "LAN port");
+    EXPECT_EQ(routes[1].extended, 0);
+    EXPECT_EQ(routes[1].type, 19);
+    EXPECT_EQ(routes[3].description, "LAN port");
+    int lookups = 0;
+    for (const auto& s : Received(1)) {
+        lookups += s.pdu == "get" ? 1 : 0;
+    }
+    EXPECT_EQ(lookups, 2); // port 1 and port 2, each once
+}
+
 } // namespace
