@@ -47,6 +47,7 @@ u32 MLSetLegacyConfig(const MLSetArgs& args);
 // IPX routes and the router's own addresses.
 u32 MLGetIpxRoutes(const MLGetArgs& args);
 u32 MLGetAddresses(const MLGetArgs& args);
+u32 MLGetAppleTalkRoutes(const MLGetArgs& args);
 
 struct MLHandlerInstaller;
 void MLInstallStatsHandlers(const MLHandlerInstaller& install);
@@ -55,3 +56,4 @@ void MLInstallUserTableHandlers(const MLHandlerInstaller& install);
 void MLInstallInfoHandlers(const MLHandlerInstaller& install);
 void MLInstallPortHandlers(const MLHandlerInstaller& install);
 void MLInstallRouteHandlers(const MLHandlerInstaller& install);
+void MLInstallAppleTalkHandlers(const MLHandlerInstaller& install);

@@ -15,4 +15,5 @@ void MLInstallOperationHandlers(const MLHandlerInstaller& install)
     MLInstallInfoHandlers(install);
     MLInstallPortHandlers(install);
     MLInstallRouteHandlers(install);
+    MLInstallAppleTalkHandlers(install);
 }

@@ -67,7 +67,9 @@ u32 MLConvertMore(const SNMP_VARBIND* vb, const MLField& f, u8* record)
     switch (f.conv) {
     case MLC_OCTETS:
         std::memset(at, 0, f.width);
-        std::memcpy(at, q, n < f.width ? n : f.width);
+        if (n) {
+            std::memcpy(at, q, n < f.width ? n : f.width);
+        }
         return 0;
     case MLC_IP_HOST: Put32(at, BigEndian(q, n, 4)); return 0;
     case MLC_NET16: Put16(at, BigEndian(q, n, 2)); return 0;

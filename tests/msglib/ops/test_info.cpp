@@ -97,17 +97,17 @@ TEST_F(Info, SessionPagesAskTheirColumnsAndConvertMinutes)
     auto rows = Records<PortSessionRecord>();
     ASSERT_EQ(rows.size(), 2u); // the profile's sessions on ports 1 and 3
     const PortSessionRecord& s = rows[1];
-    EXPECT_EQ(s.port, 3);
+    EXPECT_EQ(+s.port, 3);
     EXPECT_STREQ(s.userName, "bob");
-    EXPECT_EQ(s.connectSeconds, 36u * 60);
-    EXPECT_EQ(s.idleSeconds, 420u); // 7 minutes
-    EXPECT_EQ(s.limitSeconds, 3600u);
-    EXPECT_EQ(s.protocols, 6u);
-    EXPECT_EQ(s.clientIp, 0x0A010267u);
+    EXPECT_EQ(+s.connectSeconds, 36u * 60);
+    EXPECT_EQ(+s.idleSeconds, 420u); // 7 minutes
+    EXPECT_EQ(+s.limitSeconds, 3600u);
+    EXPECT_EQ(+s.protocols, 6u);
+    EXPECT_EQ(+s.clientIp, 0x0A010267u);
     const u8 node[6] = {2, 0, 0, 0, 0x30, 3};
     EXPECT_EQ(std::memcmp(s.clientNode, node, 6), 0);
-    EXPECT_EQ(s.appleTalkNetwork, 0xFF03);
-    EXPECT_EQ(s.appleTalkNode, 0x83);
+    EXPECT_EQ(+s.appleTalkNetwork, 0xFF03);
+    EXPECT_EQ(+s.appleTalkNode, 0x83);
     EXPECT_EQ(g_ends, (std::vector<u32>{ML_END_OF_LIST}));
 
     g_items.clear();
@@ -115,9 +115,9 @@ TEST_F(Info, SessionPagesAskTheirColumnsAndConvertMinutes)
     EXPECT_EQ(Received()[0].oids, Names({E("E.1.14.1.1.{2,3,4,6}.0")}));
     rows = Records<PortSessionRecord>();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].limitSeconds, 0u);
-    EXPECT_EQ(rows[0].clientIp, 0u);
-    EXPECT_EQ(rows[0].appleTalkNode, 0);
+    EXPECT_EQ(+rows[0].limitSeconds, 0u);
+    EXPECT_EQ(+rows[0].clientIp, 0u);
+    EXPECT_EQ(+rows[0].appleTalkNode, 0);
 
     // A session of port 9 ends the walk; a device without column 25 leaves the AppleTalk fields 0.
     sim->Set("P2", R"({"tables": {"sessions": [{"index": 1, "port": 1, "user": "A", "appletalk": "hex:000102"},)"
@@ -127,7 +127,7 @@ TEST_F(Info, SessionPagesAskTheirColumnsAndConvertMinutes)
     ASSERT_EQ(Walk(ATOM_INFO_PAGE_15_NEW, nullptr, 1), 0u);
     rows = Records<PortSessionRecord>();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].appleTalkNetwork, 0);
+    EXPECT_EQ(+rows[0].appleTalkNetwork, 0);
 }
 
 TEST_F(Info, ConfigurationAndModemPages)
@@ -136,13 +136,13 @@ TEST_F(Info, ConfigurationAndModemPages)
     auto configs = Records<PortConfigRecord>();
     ASSERT_EQ(configs.size(), 8u);
     EXPECT_EQ(Received()[0].oids, Names({E("E.1.12.1.1.{2-9}.0")}));
-    EXPECT_EQ(configs[0].port, 1);
-    EXPECT_EQ(configs[0].state, 3);     // second-generation 4 (a session): dialled in
-    EXPECT_EQ(configs[1].state, 0);     // 3: idle
-    EXPECT_EQ(configs[0].signals, 0x88u); // device flags 0x21: RTS and CD
-    EXPECT_EQ(configs[0].flowControl, 2); // 3 and 2 exchanged
-    EXPECT_EQ(configs[0].modemKind, 2);
-    EXPECT_EQ(configs[7].modemKind, 3);
+    EXPECT_EQ(+configs[0].port, 1);
+    EXPECT_EQ(+configs[0].state, 3);     // second-generation 4 (a session): dialled in
+    EXPECT_EQ(+configs[1].state, 0);     // 3: idle
+    EXPECT_EQ(+configs[0].signals, 0x88u); // device flags 0x21: RTS and CD
+    EXPECT_EQ(+configs[0].flowControl, 2); // 3 and 2 exchanged
+    EXPECT_EQ(+configs[0].modemKind, 2);
+    EXPECT_EQ(+configs[7].modemKind, 3);
     g_items.clear();
     ASSERT_EQ(Walk(ATOM_INFO_PAGE_14), 0u);
     EXPECT_EQ(Records<PortConfigRecord>()[0].modemKind, 3);
@@ -153,12 +153,12 @@ TEST_F(Info, ConfigurationAndModemPages)
     EXPECT_EQ(Received()[0].oids, Names({E("E.1.12.1.1.9.0"), E("E.1.16.1.1.{2-11}.0")}));
     auto modems = Records<ModemStatusRecord>();
     ASSERT_EQ(modems.size(), 8u);
-    EXPECT_EQ(modems[3].port, 4);
+    EXPECT_EQ(+modems[3].port, 4);
     EXPECT_STREQ(modems[3].internalModemName, "Internal V.34 4");
-    EXPECT_EQ(modems[3].speedCode, 10);
-    EXPECT_EQ(modems[4].modemKind, 3);        // port 5 has no internal modem: no modem row of its own
-    EXPECT_EQ(modems[4].internalModemName[0], 0);
-    EXPECT_EQ(modems[4].column11, 0);
+    EXPECT_EQ(+modems[3].speedCode, 10);
+    EXPECT_EQ(+modems[4].modemKind, 3);        // port 5 has no internal modem: no modem row of its own
+    EXPECT_EQ(+modems[4].internalModemName[0], 0);
+    EXPECT_EQ(+modems[4].column11, 0);
 }
 
 TEST_F(Info, ProtocolPagesAndTheCallbackRule)
@@ -167,8 +167,8 @@ TEST_F(Info, ProtocolPagesAndTheCallbackRule)
     auto states = Records<ProtocolStateRecord>();
     ASSERT_FALSE(states.empty());
     for (const auto& s : states) {
-        EXPECT_EQ(s.lanOriginate, 1);
-        EXPECT_EQ(s.lanAnswer, 1);
+        EXPECT_EQ(+s.lanOriginate, 1);
+        EXPECT_EQ(+s.lanAnswer, 1);
     }
     EXPECT_EQ(Received()[0].oids, Names({E("E.1.10.1.1.{1-4}.0")}));
     g_items.clear();
@@ -187,12 +187,12 @@ TEST_F(Info, IpRoutesAndZones)
     auto routes = Records<IpRouteRecord>();
     ASSERT_EQ(routes.size(), 2u);
     const IpRouteRecord& r = routes[1];
-    EXPECT_EQ(r.destination, 0x0A010200u);
+    EXPECT_EQ(+r.destination, 0x0A010200u);
     const u8 mask[4] = {255, 255, 255, 0};
     EXPECT_EQ(std::memcmp(&r.mask, mask, 4), 0);
-    EXPECT_EQ(r.nextHop, 0x0A010203u);
-    EXPECT_EQ(r.routeType, 3u);
-    EXPECT_EQ(r.metric2, 0xFFFFFFFFu);
+    EXPECT_EQ(+r.nextHop, 0x0A010203u);
+    EXPECT_EQ(+r.routeType, 3u);
+    EXPECT_EQ(+r.metric2, 0xFFFFFFFFu);
 
     sim->Set("P2", R"({"tables": {"zones": [{"zipZoneName": "0123456789012345678901234567890123456789",)"
                    R"( "zipZoneIndex": 1, "zipZoneNetStart": "hex:0064", "zipZoneNetEnd": "hex:0065", "zipZoneState": 257}]}})");
@@ -202,9 +202,9 @@ TEST_F(Info, IpRoutesAndZones)
     auto zones = Records<ZoneRecord>();
     ASSERT_EQ(zones.size(), 1u);
     EXPECT_STREQ(zones[0].zoneName, "01234567890123456789012345678901");
-    EXPECT_EQ(zones[0].netStart, 100);
-    EXPECT_EQ(zones[0].netEnd, 101);
-    EXPECT_EQ(zones[0].state, 1);
+    EXPECT_EQ(+zones[0].netStart, 100);
+    EXPECT_EQ(+zones[0].netEnd, 101);
+    EXPECT_EQ(+zones[0].state, 1);
 }
 
 TEST_F(Info, MakersTablesAndTheFilter)
@@ -220,7 +220,7 @@ TEST_F(Info, MakersTablesAndTheFilter)
         std::vector<u32> got;
         for (const auto& r : Records<Ent463Record>()) {
             got.push_back(r.column2);
-            EXPECT_EQ(r.column8Below16, r.column8 < 16 ? 1 : 0);
+            EXPECT_EQ(+r.column8Below16, r.column8 < 16 ? 1 : 0);
         }
         EXPECT_EQ(got, c.rows) << c.filter.wanted << " " << c.filter.onlyBelow16;
     }
@@ -229,16 +229,16 @@ TEST_F(Info, MakersTablesAndTheFilter)
     auto peers = Records<Ent465Record>();
     ASSERT_EQ(peers.size(), 2u);
     EXPECT_STREQ(peers[0].column2, "Peer 1");
-    EXPECT_EQ(peers[0].column8IsOne, 1);
-    EXPECT_EQ(peers[0].column9IsOne, 0);
+    EXPECT_EQ(+peers[0].column8IsOne, 1);
+    EXPECT_EQ(+peers[0].column9IsOne, 0);
     auto seen = Received();
     EXPECT_EQ(seen.back().oids[0], E("E.4.6.5.2.1.3.2"));
     g_items.clear();
     ASSERT_EQ(Walk(ATOM_ENT_1_14_1_17, &g_items), 0u);
     auto e = Records<Ent11417Record>();
     ASSERT_EQ(e.size(), 2u);
-    EXPECT_EQ(e[1].values[0], 3u);
-    EXPECT_EQ(e[1].values[8], 3024u);
+    EXPECT_EQ(+e[1].values[0], 3u);
+    EXPECT_EQ(+e[1].values[8], 3024u);
 }
 
 TEST_F(Info, RepeatedNamesEndEveryWalk)

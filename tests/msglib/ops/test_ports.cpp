@@ -59,20 +59,20 @@ TEST_F(Ports, PortRowsFillTheRecordsOfThePortsTheRouterHas)
     EXPECT_EQ(seen[2].oids, Names({E("E.1.12.1.1.{2-8}.1")}));
     EXPECT_EQ(seen[5].oids, Names({E("E.1.14.1.1.{2,4,3}.0")}));
     for (int i = 0; i < PORT_RECORD_COUNT; ++i) {
-        EXPECT_EQ(rows[i].functions, 0x11u) << i; // dial-in and Telnet services of protocol row 1
+        EXPECT_EQ(+rows[i].functions, 0x11u) << i; // dial-in and Telnet services of protocol row 1
         bool filled = i == 0 || i == 1 || i == 4;
-        EXPECT_EQ(rows[i].modemKind, filled ? 3 : 1) << i;
+        EXPECT_EQ(+rows[i].modemKind, filled ? 3 : 1) << i;
     }
     EXPECT_STREQ(rows[0].portName, "A");
-    EXPECT_EQ(rows[0].state, 3u);   // a packet session: dialled in
-    EXPECT_EQ(rows[1].state, 5u);   // disabled
-    EXPECT_EQ(rows[4].state, 0u);   // idle
-    EXPECT_EQ(rows[0].signals, 0x88u);
+    EXPECT_EQ(+rows[0].state, 3u);   // a packet session: dialled in
+    EXPECT_EQ(+rows[1].state, 5u);   // disabled
+    EXPECT_EQ(+rows[4].state, 0u);   // idle
+    EXPECT_EQ(+rows[0].signals, 0x88u);
     EXPECT_STREQ(rows[0].userName, "alice");
-    EXPECT_EQ(rows[0].idleSeconds, 420u);
-    EXPECT_EQ(rows[0].connectSeconds, 120u);
-    EXPECT_EQ(rows[2].portName[0], 0);
-    EXPECT_EQ(rows[2].speed, 0u);
+    EXPECT_EQ(+rows[0].idleSeconds, 420u);
+    EXPECT_EQ(+rows[0].connectSeconds, 120u);
+    EXPECT_EQ(+rows[2].portName[0], 0);
+    EXPECT_EQ(+rows[2].speed, 0u);
 }
 
 TEST_F(Ports, ModemTableRowsAndTheirTexts)
@@ -82,12 +82,12 @@ TEST_F(Ports, ModemTableRowsAndTheirTexts)
                        R"(", "text4": ")" + std::string(25, 'x') + R"(", "text5": "B", "text6": "C"}]}})");
     PortRecord rows[PORT_RECORD_COUNT];
     ASSERT_EQ(Get(ATOM_MODEM_TABLE, rows, 0), 0u);
-    EXPECT_EQ(rows[0].modemKind, 2); // an internal modem by the port table's column 9
+    EXPECT_EQ(+rows[0].modemKind, 2); // an internal modem by the port table's column 9
     EXPECT_EQ(std::string(rows[1].internalModemName), std::string(63, 'M'));
     EXPECT_EQ(std::string(rows[1].modemText20a), std::string(19, 'x'));
-    EXPECT_EQ(rows[1].modemTableValue, 7);
+    EXPECT_EQ(+rows[1].modemTableValue, 7);
     EXPECT_STREQ(rows[1].modemText64, "C");
-    EXPECT_EQ(rows[0].internalModemName[0], 0);
+    EXPECT_EQ(+rows[0].internalModemName[0], 0);
     auto seen = Received();
     EXPECT_EQ(seen[1].oids, Names({E("E.1.12.1.1.{2-9}.0")}));
     EXPECT_EQ(seen.back().oids, Names({E("E.1.16.1.1.{1-6}.2")}));
@@ -112,10 +112,10 @@ TEST_F(Ports, ImageScalarsByServerTypeThenThePortColumns)
         EXPECT_EQ(seen[0].oids, scalars) << router;
         EXPECT_EQ(seen[1].pdu, "getnext");
         EXPECT_EQ(seen[1].oids, Names({E("E.2.2.1.1.1.{1,4,5,6,7,8,9,10,11,12,13}.0")}));
-        EXPECT_EQ(image.portRecordCount, 4u);
+        EXPECT_EQ(+image.portRecordCount, 4u);
         EXPECT_STREQ(image.ports[2].portName, "Port 3");
-        EXPECT_EQ(image.ports[0].idleSeconds, 123u); // 12345 hundredths
-        EXPECT_EQ(image.setting471111, router == 1 ? 471111u : 0u);
+        EXPECT_EQ(+image.ports[0].idleSeconds, 123u); // 12345 hundredths
+        EXPECT_EQ(+image.setting471111, router == 1 ? 471111u : 0u);
         EXPECT_STREQ(image.text155, "Main office");
     }
 }
