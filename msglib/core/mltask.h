@@ -70,12 +70,11 @@ struct ML_TASK {
     ML_TASK* prev;
     ML_TASK* next;
 
-    // Beyond the original record:
+    // The library's own bookkeeping:
     char* fileName;      // local-file transfers: the file name, owned by the task
     u16 running;         // > 0 while a runner has the task's step or callback on the stack
     u8 cancelled;        // cancel or shut-down came while running: the runner frees it
     u8 linked;           // in the list
-    u8 ownsReply;        // the reply buffer was allocated by the creator
     u16 chunkSize;       // stream tasks: the text writer's chunk size
     ML_REPLY_CHECK replyCheck; // what the driver checks a reply against, and its length
 };
