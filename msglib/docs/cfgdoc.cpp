@@ -14,7 +14,7 @@
 #include "msglib/core/mlmem.h"
 #include "msglib/docs/cfgdoctables.h"
 #include "msglib/text/listsect.h"
-#include "msglib/text/texthelpers.h"
+#include "msglib/core/texthelpers.h"
 
 using namespace cfgdoc;
 
@@ -37,7 +37,7 @@ bool EqualWithoutBlanks(const char* a, const char* b)
         if (*a == '\0' || *b == '\0') {
             return *a == *b;
         }
-        if (UpperAscii(*a) != UpperAscii(*b)) {
+        if (TextUpper(*a) != TextUpper(*b)) {
             return false;
         }
         ++a;
@@ -136,8 +136,8 @@ struct HeaderTexts {
         for (std::size_t i = 0; i < kHeaderCount && i < kMax; ++i) {
             text[i] = HeaderText(kHeaders[i]);
             length[i] = std::strlen(text[i]);
-            lead[i][0] = UpperAscii(text[i][0]);
-            lead[i][1] = text[i][0] ? UpperAscii(text[i][1]) : '\0';
+            lead[i][0] = TextUpper(text[i][0]);
+            lead[i][1] = text[i][0] ? TextUpper(text[i][1]) : '\0';
             blanks[i] = std::strchr(text[i], ' ') != nullptr;
         }
         // The entries grouped by their second folded character, each group in table order.
@@ -178,7 +178,7 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
     char lead[2] = {};
     for (const char* p = header; *p && lead[1] == 0; ++p) {
         if (*p != ' ' && *p != '\t') {
-            lead[lead[0] == 0 ? 0 : 1] = UpperAscii(*p);
+            lead[lead[0] == 0 ? 0 : 1] = TextUpper(*p);
         }
     }
     static const HeaderTexts texts;
@@ -206,7 +206,7 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
             }
         } else {
             text = HeaderText(h);
-            if (UpperAscii(text[0]) != lead[0] || UpperAscii(text[1]) != lead[1]) {
+            if (TextUpper(text[0]) != lead[0] || TextUpper(text[1]) != lead[1]) {
                 return false;
             }
             blanks = std::strchr(text, ' ') != nullptr;

@@ -8,7 +8,7 @@
 
 #include "msglib/docs/cfgdoc.h"
 #include "msglib/docs/cfgdoctables.h"
-#include "msglib/text/texthelpers.h"
+#include "msglib/core/texthelpers.h"
 
 namespace cfgdoc {
 
@@ -44,7 +44,6 @@ inline bool WordEqual(const char* a, const char* b) { return strcasecmp(a, b) ==
 
 inline constexpr const TextFoldTable& kFold = kTextFold;
 
-inline char UpperAscii(char c) { return static_cast<char>(kFold.c[static_cast<u8>(c)]); }
 
 // n bytes of a and b equal with letters folded: strncasecmp(a, b, n) == 0 when b has n
 // characters before its end (a NUL of a ends the walk at a pair that differs).
@@ -127,26 +126,6 @@ inline bool IsWord(const char* text, std::size_t length, u16 kw)
     return EqualFolded(text, info.folded[kw], length);
 }
 
-// Decimal text of v into out (at least 12 bytes); returns its length.
-inline u32 FormatDecimal(long v, char* out)
-{
-    char* const start = out;
-    char digits[12];
-    int n = 0;
-    unsigned long u = v < 0 ? static_cast<unsigned long>(-v) : static_cast<unsigned long>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (v < 0) {
-        *out++ = '-';
-    }
-    while (n > 0) {
-        *out++ = digits[--n];
-    }
-    *out = '\0';
-    return static_cast<u32>(out - start);
-}
 
 // The value with quotes and escapes resolved (kind 300) into out of max characters.
 inline void Decode(const TEXT_TRANSFER& tx, const char* value, char* out, u32 max) { CfgCopyValue(tx.quoting, value, out, max); }

@@ -142,10 +142,10 @@ u32 WriteRow(Writer& w, CfgRecord* rec, const CfgRecord* baseRec, const Row& row
     case F_DECFLAG:
     case F_DEC:
     case F_DEC_N16:
-        return EmitKnown(w, key, value, FormatDecimal(static_cast<i16>(GetField(field, row.size)), value));
+        return EmitKnown(w, key, value, TextFormatDecimal(static_cast<i16>(GetField(field, row.size)), value));
     case F_DEC8:
     case F_UDEC:
-        return EmitKnown(w, key, value, FormatDecimal(static_cast<long>(GetField(field, row.size)), value));
+        return EmitKnown(w, key, value, TextFormatDecimal(static_cast<long>(GetField(field, row.size)), value));
     case F_HEX32:
         CfgFormatHex32(GetField(field, row.size), value);
         return EmitKnown(w, key, value, 10);
@@ -328,7 +328,7 @@ u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
             if (i == 0) {
                 suffix[0] = '\0';
             } else {
-                FormatDecimal(static_cast<long>(i + 1), suffix);
+                TextFormatDecimal(static_cast<long>(i + 1), suffix);
             }
             if (!old || TextsDiffer(row.name, old->name, sizeof row.name, true)) {
                 CommunityKey(key, sizeof key, KW_COMMUNITY_NAME, suffix);
@@ -372,7 +372,7 @@ u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
         if (e->row == 0) {
             suffix[0] = '\0';
         } else {
-            FormatDecimal(static_cast<long>(e->row), suffix);
+            TextFormatDecimal(static_cast<long>(e->row), suffix);
         }
         CommunityKey(key, sizeof key, KW_COMMUNITY_NAME, suffix);
         u32 r = EmitText(w, key, e->name, sizeof e->name);

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "msglib/core/mlmem.h"
-#include "msglib/text/texthelpers.h"
+#include "msglib/core/texthelpers.h"
 
 // ---------------------------------------------------------------------------------------
 // Value forms

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "msglib/core/mlmem.h"
-#include "msglib/text/texthelpers.h"
+#include "msglib/core/texthelpers.h"
 
 // ---------------------------------------------------------------------------------------
 // Writer

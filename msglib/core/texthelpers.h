@@ -1,4 +1,4 @@
-// Small text helpers of the library, in one place: copying a text cut to a field, decimal
+// Small text helpers of the library, in one place (below every layer that uses them): copying a text cut to a field, decimal
 // numbers read and written, case-blind comparisons, finding one of a few bytes, and wiping a
 // secret.
 #pragma once
@@ -121,9 +121,9 @@ inline u32 TextLeadingSigned16(const char* p, std::size_t n)
     return static_cast<u32>(static_cast<i32>(s));
 }
 
-// The decimal text of v (a '-' first when it is negative) into out (at least 12 bytes);
-// returns out.
-inline char* TextFormatDecimal(long v, char* out)
+// The decimal text of v (a '-' first when it is negative) into out (at least 21 bytes);
+// returns its length.
+inline u32 TextFormatDecimal(long v, char* out)
 {
     char digits[24];
     int n = 0;
@@ -140,7 +140,7 @@ inline char* TextFormatDecimal(long v, char* out)
         *o++ = digits[--n];
     }
     *o = 0;
-    return out;
+    return static_cast<u32>(o - out);
 }
 
 // Overwrites a secret (a password, its scrambled form) so that it does not stay in memory.
