@@ -195,8 +195,7 @@ struct FieldClasses {
 constexpr FieldClasses kFieldClass;
 
 // The end of the run of ordinary characters of [p, end) for the field reader: the first CR,
-// NUL, separator and, in quoting mode, double quote or backslash. The separators of the key
-// line and of whole fields are looked for 16 bytes a step.
+// NUL, separator and, in quoting mode, double quote or backslash.
 const char* FieldRunEnd(bool quoting, char separator, const char* p, const char* end)
 {
     if (separator == '=') {
