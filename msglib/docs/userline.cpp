@@ -7,7 +7,7 @@
 
 #include "msglib/core/mlmem.h"
 #include "msglib/snmp/password.h"
-#include "msglib/text/texthelpers.h"
+#include "msglib/core/texthelpers.h"
 
 namespace {
 

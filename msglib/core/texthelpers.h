@@ -1,4 +1,4 @@
-// Small text helpers of the library, in one place: copying a text cut to a field, decimal
+// Small text helpers of the library, in one place (below every layer that uses them): copying a text cut to a field, decimal
 // numbers read and written, case-blind comparisons, finding one of a few bytes, and wiping a
 // secret.
 #pragma once
@@ -19,6 +19,32 @@ struct TextFoldTable {
     }
 };
 inline constexpr TextFoldTable kTextFold;
+
+inline bool TextIsBlank(u8 c) { return c == ' ' || c == '\t'; }
+inline bool TextIsDigit(u8 c) { return c >= '0' && c <= '9'; }
+inline char TextUpper(char c) { return static_cast<char>(kTextFold.c[static_cast<u8>(c)]); }
+
+// Value of a digit or letter in bases up to 36; -1 for anything else.
+inline int TextAlnumValue(u8 c)
+{
+    if (TextIsDigit(c)) {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Value of a hexadecimal digit; -1 for anything else.
+inline int TextHexValue(u8 c)
+{
+    int v = TextAlnumValue(c);
+    return v < 16 ? v : -1;
+}
 
 // True when text begins with prefix, letters compared without regard to case.
 inline bool TextStartsNoCase(const char* text, const char* prefix)
@@ -57,6 +83,9 @@ inline void TextCopyCut(char* out, const char* in, std::size_t n, std::size_t ma
     out[n] = 0;
 }
 
+// Copies a NUL-terminated text cut to max characters, and a NUL.
+inline void TextCopyCut(char* out, const char* in, std::size_t max) { TextCopyCut(out, in, std::strlen(in), max); }
+
 // The decimal number of the leading digits of text[0..n) (none gives 0), wrapping like the
 // 32-bit accumulator it is.
 inline u32 TextLeadingDecimal(const char* p, std::size_t n)
@@ -64,6 +93,16 @@ inline u32 TextLeadingDecimal(const char* p, std::size_t n)
     u32 v = 0;
     for (std::size_t i = 0; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
         v = v * 10u + static_cast<u32>(p[i] - '0');
+    }
+    return v;
+}
+
+// The decimal number of the leading digits of a NUL-terminated text.
+inline u32 TextLeadingDecimal(const char* p)
+{
+    u32 v = 0;
+    while (TextIsDigit(static_cast<u8>(*p))) {
+        v = v * 10u + static_cast<u32>(*p++ - '0');
     }
     return v;
 }
@@ -82,9 +121,9 @@ inline u32 TextLeadingSigned16(const char* p, std::size_t n)
     return static_cast<u32>(static_cast<i32>(s));
 }
 
-// The decimal text of v (a '-' first when it is negative) into out (at least 12 bytes);
-// returns out.
-inline char* TextFormatDecimal(long v, char* out)
+// The decimal text of v (a '-' first when it is negative) into out (at least 21 bytes);
+// returns its length.
+inline u32 TextFormatDecimal(long v, char* out)
 {
     char digits[24];
     int n = 0;
@@ -101,7 +140,7 @@ inline char* TextFormatDecimal(long v, char* out)
         *o++ = digits[--n];
     }
     *o = 0;
-    return out;
+    return static_cast<u32>(o - out);
 }
 
 // Overwrites a secret (a password, its scrambled form) so that it does not stay in memory.
