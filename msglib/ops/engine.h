@@ -10,10 +10,13 @@
 //             Every conversion is one case of MLConvert; `arg` is the converter's parameter
 //             (the version form, a mask). For sets the same field says what is sent.
 //   MLItem    {oid, field, flags}: one binding of a request.
-//   MLRequestSpec {pdu, items, count, flags, native}: one request. Flags: ML_REQ_CHECK_FIRST
-//             (the first binding of the reply must name the first object, else 0x802B).
-//             Fewer bindings than asked give 0x8010. A native request names its code bytes and
-//             the shortest reply it reads (shorter: 0x8010).
+//   MLRequestSpec {pdu, items, count, flags, native, nativeLength, minReply, condOffset}: one
+//             request. Flags: ML_REQ_CHECK_FIRST (the first binding of the reply must name the
+//             first object, else 0x802B), ML_REQ_LAST_IF (the last item only when the record
+//             byte at condOffset is 1 and the next one not 0). Fewer bindings than asked give
+//             0x8010. A native request names its code bytes and the shortest reply it reads
+//             (shorter: 0x8010); its items are reply fields. A variant's list ends with
+//             ML_REQUESTS_END.
 //   MLWalkSpec {columns, count, rowBase, rowStride, maxRows, countOffset, room, flags, row}:
 //             a GetNext walk: the columns (offsets inside the row slot), the row slot of row
 //             i at rowBase + i * rowStride, the row counter at countOffset (u32; ML_NO_COUNT
@@ -23,9 +26,12 @@
 //             walk goes on from the instance returned, and a name that does not increase or an
 //             instance above `room` ends it with 0x802B. At most maxRows rows are kept.
 //   MLAtomSpec {atom, form, replyStatus, completion, recordSize, clear, variant, requests,
-//             walks, hooks, dataTag}: what one atom does. `clear` says what is cleared before the reply is
-//             stored (ML_CLEAR_RECORD: the whole record; ML_CLEAR_NONE). `variant` picks the
-//             row of `requests` (one request list per variant, ended by a null request).
+//             walks, walkCount, prepare, afterRequest, dataTag}: what one atom does. `clear`
+//             says what is cleared before the reply is stored (ML_CLEAR_RECORD: the whole
+//             record; ML_CLEAR_NONE). `variant` picks the row of `requests` (one request list
+//             per variant). Framework gets register their spec with MLRegisterAtomSpec, framework
+//             sets with MLRegisterSetSpec (the step finds it by the task's atom); single-function
+//             handlers pass theirs to MLRunSingleRead or MLRunHeaderWalk.
 //
 // The three walk forms:
 //   1. Header then GetNext of columns (MLRunHeaderWalk, single-function): one header request,

@@ -258,7 +258,7 @@ u32 MLRunSingleRead(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
         }
         if (t->state == kSend) {
             if (u32 r = Send(t, s, q.pdu, q.items, MLRequestItemCount(q, record), q.native, q.nativeLength, nullptr)) {
-                return MLSingleFinish(t, r, record);
+                return FinishQuiet(t, r); // a request that never went out reports nothing
             }
             t->state = kWait;
             if (t->async) {
