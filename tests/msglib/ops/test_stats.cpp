@@ -186,11 +186,11 @@ TEST_F(Stats, Atom29ScalarsThenRowsIntoTheCallersRow)
     r.recordCallback = Note;
     g_calls.clear();
     EXPECT_EQ(MLRequest(&r), ML_END_OF_LIST);
-    EXPECT_EQ(result.scalar1, 4631u);
-    EXPECT_EQ(result.scalar2, 4632u);
-    EXPECT_EQ(row.column2, 2u); // the last of the three rows
+    EXPECT_EQ(+result.scalar1, 4631u);
+    EXPECT_EQ(+result.scalar2, 4632u);
+    EXPECT_EQ(+row.column2, 2u); // the last of the three rows
     EXPECT_STREQ(row.column6, "Service 3");
-    EXPECT_EQ(row.column9, 903u);
+    EXPECT_EQ(+row.column9, 903u);
     u16 column8 = 0;
     std::memcpy(&column8, target + 4, 2);
     EXPECT_EQ(column8, 5);
