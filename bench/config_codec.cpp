@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "msglib/cfgdoc.h"
+#include "msglib/docs/cfgdoc.h"
 
 namespace {
 

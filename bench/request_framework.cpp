@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/mlapi.h"
-#include "msglib/mlframe.h"
-#include "msglib/snmp.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/net/mlframe.h"
+#include "msglib/snmp/snmp.h"
 #include "tests/msglib/frame_handlers.h"
 #include "tests/platform/ipx/peer.h"
 

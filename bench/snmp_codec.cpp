@@ -11,8 +11,8 @@
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/library/snmp_impl.h>
 
-#include "msglib/mlmem.h"
-#include "msglib/snmp.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/snmp/snmp.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/spx.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/net/spx.h"
 #include "tests/platform/ipx/peer.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "msglib/mlmem.h"
-#include "msglib/userdoc.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/docs/userdoc.h"
 
 namespace {
 

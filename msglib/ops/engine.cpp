@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "msglib/mlconstants.h"
-#include "msglib/mlmem.h"
+#include "msglib/snmp/mlconstants.h"
+#include "msglib/core/mlmem.h"
 #include "msglib/ops/records.h"
 
 namespace {

@@ -51,11 +51,11 @@
 #pragma once
 #include <initializer_list>
 
-#include "msglib/mlframe.h"
-#include "msglib/mltask.h"
-#include "msglib/mltypes.h"
+#include "msglib/net/mlframe.h"
+#include "msglib/core/mltask.h"
+#include "msglib/core/mltypes.h"
 #include "msglib/ops/records.h"
-#include "msglib/snmp.h"
+#include "msglib/snmp/snmp.h"
 
 enum : u8 { ML_ROOT_ENT = 0, ML_ROOT_MIB2 = 1 };
 constexpr u16 ML_OID_MAX = 32;

@@ -1,7 +1,7 @@
 // The operation engine's single-function forms: reads of a request list and the header walk.
 #include <cstring>
 
-#include "msglib/mlmem.h"
+#include "msglib/core/mlmem.h"
 #include "msglib/ops/engine.h"
 
 namespace {

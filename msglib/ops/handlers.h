@@ -1,8 +1,8 @@
 // Entries of the device operations: the handlers installed in the handler tables, and the
 // helpers the operations share with their callers.
 #pragma once
-#include "msglib/ipxdrv.h"
-#include "msglib/mltypes.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/core/mltypes.h"
 #include "msglib/ops/records.h"
 
 // Operating mode and device command.

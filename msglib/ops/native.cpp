@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/mlapi.h"
-#include "msglib/mlmem.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers.h"
 

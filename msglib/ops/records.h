@@ -1,7 +1,7 @@
 // Fixed-layout records that the device operations deliver and take, shared with the console.
 // Device data stay in network byte order; numbers the SNMP codec delivers are in host order.
 #pragma once
-#include "msglib/mltypes.h"
+#include "msglib/core/mltypes.h"
 
 #pragma pack(push, 1)
 

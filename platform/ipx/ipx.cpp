@@ -1,6 +1,8 @@
 // IPX and SPX over UDP: stations, sockets, ECB completion, SPX connections, capture, faults.
 #include "platform/ipx/ipx.h"
 
+#include "platform/win/waitsources.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -151,6 +153,9 @@ struct Interface {
     std::deque<ECB*> esrs; // service routines due
     ktw::ipx::RelinquishHook hook = nullptr;
     bool idle = false; // the last wait found nothing to read
+    std::uint64_t activity = 0; // datagrams read, ECBs completed and reposted
+    int waitSource = 0;         // registration with the program's one wait
+    std::vector<DWORD> waitDeadlines; // announced waits, innermost last (tick counts)
     bool haveSettings = false;
     Settings nextSettings;
 };
@@ -182,9 +187,11 @@ bool TakeForced(Op op, DWORD taskId, BYTE* code)
     return false;
 }
 
-// Marks the ECB complete; its service routine runs at the end of this relinquish.
+// Marks the ECB complete; its service routine runs as soon as the datagram or event that
+// completed it has been handled (RunEsrs), still inside this relinquish.
 void Complete(ECB* ecb, BYTE code)
 {
+    ++G().activity;
     ecb->completionCode = code;
     ecb->inUseFlag = 0;
     if (ecb->ESRAddress) {
@@ -196,6 +203,7 @@ void Complete(ECB* ecb, BYTE code)
 // may free the ECB at once, so its service routine is not called.
 void CompleteQuiet(ECB* ecb, BYTE code)
 {
+    ++G().activity;
     ecb->completionCode = code;
     ecb->inUseFlag = 0;
     auto& q = G().esrs;
@@ -784,9 +792,15 @@ void Arrived(Station& st, const BYTE* p, std::size_t n, const sockaddr_in& from)
     Complete(e, fits ? 0 : IPX_PACKET_OVERFLOW);
 }
 
-bool ReadSocket(Station& st, int fd)
+void RunEsrs();
+
+// Reads what arrived; a service routine runs right after the datagram that completed its ECB,
+// so a listen it posts again takes the next datagram. Answers false in *gone when a service
+// routine ended the station.
+bool ReadSocket(Station& st, int fd, bool* gone)
 {
     bool any = false;
+    const DWORD task = st.taskId;
     BYTE buf[2048];
     for (;;) {
         sockaddr_in from{};
@@ -796,9 +810,12 @@ bool ReadSocket(Station& st, int fd)
             break;
         }
         any = true;
+        ++G().activity;
         Arrived(st, buf, static_cast<std::size_t>(n), from);
-        if (!FindStation(st.taskId)) {
-            break; // a service routine cannot run here, but stay safe
+        RunEsrs();
+        if (!FindStation(task)) {
+            *gone = true;
+            break;
         }
     }
     return any;
@@ -814,6 +831,11 @@ bool Service(Station& st, bool read)
         Complete(ecb, code);
         any = true;
     }
+    const DWORD task = st.taskId;
+    RunEsrs();
+    if (!FindStation(task)) {
+        return any;
+    }
     for (std::size_t i = 0; i < st.delayed.size();) {
         if (static_cast<std::int32_t>(now - st.delayed[i].due) >= 0) {
             Delayed d = std::move(st.delayed[i]);
@@ -825,9 +847,13 @@ bool Service(Station& st, bool read)
         }
     }
     if (read) {
-        any |= ReadSocket(st, st.unicastFd);
-        if (st.segmentFd >= 0) {
-            any |= ReadSocket(st, st.segmentFd);
+        bool gone = false;
+        any |= ReadSocket(st, st.unicastFd, &gone);
+        if (!gone && st.segmentFd >= 0) {
+            any |= ReadSocket(st, st.segmentFd, &gone);
+        }
+        if (gone) {
+            return any;
         }
     }
     SpxTimers(st);
@@ -1059,6 +1085,89 @@ unsigned DroppedCount(DWORD taskId)
 
 } // namespace ktw::ipx
 
+// ---- the one wait ----------------------------------------------------------------------------
+
+namespace {
+
+void StationFds(std::vector<pollfd>& fds)
+{
+    for (auto& [id, st] : G().stations) {
+        fds.push_back({st->unicastFd, POLLIN, 0});
+        if (st->segmentFd >= 0) {
+            fds.push_back({st->segmentFd, POLLIN, 0});
+        }
+    }
+}
+
+void Earliest(bool& any, DWORD& best, DWORD now, DWORD at)
+{
+    std::int32_t left = static_cast<std::int32_t>(at - now);
+    DWORD ms = left > 0 ? static_cast<DWORD>(left) : 0;
+    best = any ? std::min(best, ms) : ms;
+    any = true;
+}
+
+// The next moment IPXRelinquishControl has work without input: a deferred completion or
+// service routine, a delayed datagram, an SPX retransmission, probe or watchdog.
+bool NextDue(DWORD& ms)
+{
+    const DWORD now = GetTickCount();
+    bool any = false;
+    DWORD best = 0;
+    if (!G().esrs.empty()) {
+        Earliest(any, best, now, now);
+    }
+    for (auto& [id, st] : G().stations) {
+        if (!st->deferred.empty()) {
+            Earliest(any, best, now, now);
+        }
+        for (const Delayed& d : st->delayed) {
+            Earliest(any, best, now, d.due);
+        }
+    }
+    for (auto& c : G().connections) {
+        if (c->connecting) {
+            Earliest(any, best, now, c->connectSent + c->connectRto);
+            continue;
+        }
+        if (c->watchdog) {
+            Earliest(any, best, now, c->lastHeard + kWatchdogAbortMs);
+            Earliest(any, best, now, std::max<DWORD>(c->lastHeard + kWatchdogProbeMs, c->lastProbe + kWatchdogProbeMs));
+        }
+        if (!c->queue.empty()) {
+            const Outgoing& o = c->queue.front();
+            Earliest(any, best, now, o.sent ? o.lastSent + o.rto : c->lastProbe + kRetransmitMaxMs);
+        }
+    }
+    ms = best;
+    return any;
+}
+
+void RegisterWait()
+{
+    if (G().waitSource) {
+        return;
+    }
+    ktw::WaitSource source;
+    source.fds = StationFds;
+    source.activity = [] { return G().activity; };
+    source.nextDue = NextDue;
+    G().waitSource = ktw::AddWaitSource(std::move(source));
+}
+
+} // namespace
+
+namespace ktw::ipx {
+
+std::uint64_t ActivityCount() { return G().activity; }
+
+bool NextTimerDue(DWORD& ms) { return NextDue(ms); }
+
+WaitDeadline::WaitDeadline(DWORD deadlineTick) { G().waitDeadlines.push_back(deadlineTick); }
+WaitDeadline::~WaitDeadline() { G().waitDeadlines.pop_back(); }
+
+} // namespace ktw::ipx
+
 // ---- the interface ---------------------------------------------------------------------------
 
 int SPXInitialize(DWORD* taskId, WORD, WORD, BYTE* majorRevision, BYTE* minorRevision, WORD* maxConnections,
@@ -1120,6 +1229,7 @@ int SPXInitialize(DWORD* taskId, WORD, WORD, BYTE* majorRevision, BYTE* minorRev
     st->taskId = G().nextTask++;
     *taskId = st->taskId;
     G().stations[st->taskId] = std::move(st);
+    RegisterWait();
     return SPX_INSTALLED;
 }
 
@@ -1146,6 +1256,10 @@ int IPXSPXDeinit(DWORD taskId)
         std::fclose(st->capture);
     }
     G().stations.erase(taskId);
+    if (G().stations.empty() && G().waitSource) {
+        ktw::RemoveWaitSource(G().waitSource);
+        G().waitSource = 0;
+    }
     return 0;
 }
 
@@ -1273,6 +1387,7 @@ int IPXListenForPacket(DWORD taskId, ECB* ecb)
     ecb->inUseFlag = IPX_INUSE_LISTENING;
     ecb->completionCode = 0;
     it->second.ipxListen.push_back(ecb);
+    ++G().activity;
     return 0;
 }
 
@@ -1319,15 +1434,20 @@ void IPXRelinquishControl()
     }
     G().idle = false;
     if (!any && waiting) {
-        static std::vector<pollfd> fds;
-        fds.clear();
-        for (auto& [id, st] : G().stations) {
-            fds.push_back({st->unicastFd, POLLIN, 0});
-            if (st->segmentFd >= 0) {
-                fds.push_back({st->segmentFd, POLLIN, 0});
+        // Inside a wait msglib announced, sleep until input, the next SPX timer or that
+        // wait's deadline; elsewhere look for a millisecond, as the caller polls again.
+        int timeout = 1;
+        if (!G().waitDeadlines.empty()) {
+            bool due = false;
+            DWORD ms = 0;
+            Earliest(due, ms, GetTickCount(), G().waitDeadlines.back());
+            DWORD timer = 0;
+            if (NextDue(timer)) {
+                ms = std::min(ms, timer);
             }
+            timeout = static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF));
         }
-        if (poll(fds.empty() ? nullptr : fds.data(), fds.size(), 1) > 0) {
+        if (ktw::PollWaitSources(timeout) || timeout > 1) {
             for (DWORD id : ids) {
                 if (Station* st = FindStation(id)) {
                     Service(*st, true);
@@ -1432,6 +1552,7 @@ void SPXListenForSequencedPacket(DWORD taskId, ECB* ecb)
     ecb->inUseFlag = IPX_INUSE_SPX;
     ecb->completionCode = 0;
     it->second.spxListen.push_back(ecb);
+    ++G().activity;
     WindowReopened(*st, ecb->socketNumber);
 }
 

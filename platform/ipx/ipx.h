@@ -4,7 +4,9 @@
 // share of the segment's broadcast port. Several stations may live in one process (tests do).
 // Nothing completes outside a call of the interface: datagrams are read, timers run and ECBs
 // complete inside IPXRelinquishControl (and cancels or aborts complete the ECBs they name at
-// once). An event service routine is called only inside IPXRelinquishControl.
+// once). An event service routine is called only inside IPXRelinquishControl, as soon as
+// the datagram that completed its ECB has been handled: a listen it posts again takes the next
+// datagram of the same call.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -119,7 +121,8 @@ int IPXListenForPacket(DWORD taskId, ECB* ecb);
 // 0 cancelled (completion code 0xFC); 0xF9 cannot be cancelled; 0xFF not in use.
 int IPXCancelEvent(DWORD taskId, ECB* ecb);
 // Reads arrived datagrams, runs the SPX timers, completes ECBs and calls their service routines.
-// With nothing to do it waits in poll() for at most a millisecond.
+// With nothing to do it waits in poll() for at most a millisecond, or, inside an announced
+// wait (ktw::ipx::WaitDeadline), until input, the next SPX timer or that wait's deadline.
 void IPXRelinquishControl();
 
 // The ECB's first fragment is a 42-byte SPX header with the destination filled. 0 when accepted
@@ -173,6 +176,23 @@ void ForceCompletion(Op op, BYTE code, unsigned count = 1, DWORD taskId = 0);
 // Called at the start of every IPXRelinquishControl (tests move the test clock from it).
 using RelinquishHook = void (*)();
 void SetRelinquishHook(RelinquishHook hook);
+
+// Rises with every datagram read and every ECB completed or posted again: the program's idle
+// loop runs another pass at once while it moves. The stations' sockets are registered as a
+// source of the program's one wait (platform/win/waitsources.h) while a station exists.
+std::uint64_t ActivityCount();
+// Milliseconds to the next SPX timer (or deferred completion); false when none is pending.
+bool NextTimerDue(DWORD& ms);
+
+// A wait for an answer until a tick count, announced by its caller (msglib's exchanges):
+// while one lives, an idle IPXRelinquishControl sleeps instead of polling every millisecond.
+class WaitDeadline {
+public:
+    explicit WaitDeadline(DWORD deadlineTick);
+    ~WaitDeadline();
+    WaitDeadline(const WaitDeadline&) = delete;
+    WaitDeadline& operator=(const WaitDeadline&) = delete;
+};
 
 struct Counts {
     unsigned stations = 0;

@@ -270,12 +270,21 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
     return static_cast<UINT>(negative ? -v : v);
 }
 
+namespace {
+// A text that could end its line, or a section's or key's header, early: written as it
+// stands it would add lines (sections, keys) of its own to the file.
+bool BreaksLine(const char* text, bool bracket)
+{
+    return text && std::strpbrk(text, bracket ? "\r\n]" : "\r\n") != nullptr;
+}
+} // namespace
+
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
     if (!section) {
         return TRUE; // nothing is cached: nothing to flush
     }
-    if (!file) {
+    if (!file || BreaksLine(section, true) || BreaksLine(key, true) || BreaksLine(value, false)) {
         return FALSE;
     }
     std::lock_guard lock(g_mutex);

@@ -16,7 +16,9 @@ KINDS = {
     'fewer_bindings': ('count',),        # the reply lacks its last `count` (1) bindings
     # file service (service sftp; pdu login, retr, send)
     'refuse_login': (),                  # the log-in is answered "-Not logged in"
-    'drop_transfer': ('after',),         # SEND: the connection is cut after `after` bytes (half)
+    'drop_transfer': ('after', 'how'),   # SEND: the connection is cut after `after` bytes (half);
+                                         # how 'abort' (silent) or 'terminate' (an SPX terminate)
+    'split_reply': ('size',),            # replies go out in messages of `size` bytes (2)
     'bad_size': ('size',),               # RETR: this size is announced (99999999999)
     'oversend': ('extra',),              # SEND: `extra` bytes (16) more than announced
 }

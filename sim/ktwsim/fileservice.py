@@ -16,7 +16,9 @@ DEFAULT_SPACE = 1 << 20  # bytes one chunk may announce
 
 SFTP_FAULTS = {  # also listed in faults.KINDS
     'refuse_login': (),           # the log-in is answered "-Not logged in"
-    'drop_transfer': ('after',),  # SEND: after `after` bytes (half) the connection is cut
+    'drop_transfer': ('after', 'how'),  # SEND: after `after` bytes (half) the connection is cut,
+                                        # silently ('abort') or with a terminate ('terminate')
+    'split_reply': ('size',),     # the command's replies go out in messages of `size` bytes (2)
     'bad_size': ('size',),        # RETR: the size announced is `size` (99999999999)
     'oversend': ('extra',),       # SEND: `extra` bytes (16) more than announced
 }
@@ -198,10 +200,18 @@ class FileService:
             st['stor'] = None
 
     def _reply(self, conn, text):
-        conn.send(text.encode('cp1252') + b'\0')
+        raw = text.encode('cp1252') + b'\0'
+        split = self._fault(conn.service_state.get('pdu'), 'split_reply')
+        if split:
+            size = max(1, int(split.get('size', 2)))
+            for at in range(0, len(raw), size):
+                conn.send(raw[at:at + size])
+            return
+        conn.send(raw)
 
     def on_message(self, conn, data, dt, cc):
         st = conn.service_state
+        st['pdu'] = 'login' if not st.get('greeted') else None
         if not st.get('greeted'):
             # The greeting answers the first message, which the client sends at once (its
             # log-in); the client reads it before the log-in's replies.
@@ -212,6 +222,7 @@ class FileService:
         fields = data.split(b'\0')
         command = fields[0].decode('cp1252', 'replace').strip()
         verb = command.split(' ', 1)[0].upper()
+        st['pdu'] = 'login' if verb == 'USER' else verb.lower()
         if verb == 'USER':
             return self._login(conn, fields)
         if not st.get('logged_in'):
@@ -270,6 +281,7 @@ class FileService:
         if more:
             raw = raw + b'X' * int(more.get('extra', 16))
         limit = int(drop.get('after', len(raw) // 2)) if drop else None
+        cut = (lambda: conn.close()) if drop and drop.get('how', 'abort') == 'terminate' else conn.abort
         sent = 0
         while sent < len(raw):
             piece = raw[sent:sent + MAX_MESSAGE]
@@ -278,12 +290,12 @@ class FileService:
                 if piece:
                     conn.send(piece)
                 self.router.note('sftp: connection dropped after %d bytes' % (sent + len(piece)))
-                conn.abort()
+                cut()
                 return
             conn.send(piece)
             sent += len(piece)
         if limit is not None:
-            conn.abort()
+            cut()
 
     def _cmd_stop(self, conn, rest):
         conn.service_state['pending'] = None

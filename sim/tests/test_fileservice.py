@@ -15,6 +15,7 @@ class FakeConn:
         self.sent = []
         self.service_state = {}
         self.aborted = False
+        self.terminated = False
 
     def send(self, data, dt=0, eom=True):
         assert len(data) <= fileservice.MAX_MESSAGE
@@ -23,6 +24,9 @@ class FakeConn:
 
     def abort(self):
         self.aborted = True
+
+    def close(self):
+        self.terminated = True
 
     def replies(self):
         out = [m.rstrip(b'\0').decode('cp1252') for m in self.sent]
@@ -215,6 +219,31 @@ class FaultTest(unittest.TestCase):
         size, data = s.retrieve('CONFIG')
         self.assertEqual(len(data), 600)
         self.assertTrue(s.conn.aborted)
+
+    def test_drop_transfer_with_a_terminate(self):
+        s = self.session({'kind': 'drop_transfer', 'service': 'sftp', 'after': 600, 'how': 'terminate'})
+        size, data = s.retrieve('CONFIG')
+        self.assertEqual(len(data), 600)
+        self.assertTrue(s.conn.terminated)
+        self.assertFalse(s.conn.aborted)
+
+    def test_split_reply(self):
+        s = self.session({'kind': 'split_reply', 'service': 'sftp', 'pdu': 'retr', 'size': 2})
+        s.service.on_message(s.conn, b'RETR CONFIG\0', 0, 0x50)
+        pieces = s.conn.sent
+        self.assertTrue(all(len(p) <= 2 for p in pieces))
+        self.assertEqual(b''.join(pieces), str(len(s.service.store.get('CONFIG').text())).encode() + b'\0')
+        s.conn.sent = []
+        # other commands' replies stay whole
+        self.assertEqual(s.msg('KILL SECTION x'), ['+Section x deleted'])
+
+    def test_split_reply_of_the_log_in(self):
+        r = FakeRouter()
+        r.plan.add(faults.Fault.from_dict({'kind': 'split_reply', 'service': 'sftp', 'pdu': 'login', 'size': 3}))
+        s = Session(r)
+        s.service.on_message(s.conn, login_message('root', 'secret'), 0, 0x50)
+        self.assertTrue(all(len(p) <= 3 for p in s.conn.sent))
+        self.assertEqual(b''.join(s.conn.sent), b'+Korva SFTP Service\0+Password?\0!Logged in\0')
 
     def test_counted_fault_waits_for_its_command(self):
         s = self.session({'kind': 'bad_size', 'service': 'sftp', 'count': 1, 'size': 5})

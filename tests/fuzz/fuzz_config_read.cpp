@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "msglib/cfgdoc.h"
-#include "msglib/cfgdoctables.h"
+#include "msglib/docs/cfgdoc.h"
+#include "msglib/docs/cfgdoctables.h"
 
 namespace {
 

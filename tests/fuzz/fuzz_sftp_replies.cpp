@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "msglib/mlapi.h"
-#include "msglib/mlmem.h"
-#include "msglib/sftp.h"
-#include "msglib/spx.h"
-#include "msglib/textsink.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/net/sftp.h"
+#include "msglib/net/spx.h"
+#include "msglib/text/textsink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

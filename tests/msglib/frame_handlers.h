@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/mlapi.h"
-#include "msglib/mlframe.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/net/mlframe.h"
 
 namespace framehandlers {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/mltypes.h"
+#include "msglib/core/mltypes.h"
 
 namespace snmptest {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/mltypes.h"
+#include "msglib/core/mltypes.h"
 #include "tests/run_command.h"
 
 namespace snmptest {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "msglib/cfgdoc.h"
-#include "msglib/cfgdoctables.h"
-#include "msglib/mlmem.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/docs/cfgdoc.h"
+#include "msglib/docs/cfgdoctables.h"
 #include "test_cfg_support.h"
 #include "text_test_util.h"
 

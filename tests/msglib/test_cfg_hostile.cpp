@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "msglib/mlmem.h"
+#include "msglib/core/mlmem.h"
 #include "test_cfg_support.h"
 
 using namespace cfgtest;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "msglib/password.h"
+#include "msglib/snmp/password.h"
 #include "test_cfg_support.h"
 
 using namespace cfgtest;

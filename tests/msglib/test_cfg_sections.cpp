@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/listsect.h"
+#include "msglib/text/listsect.h"
 #include "test_cfg_support.h"
 
 using namespace cfgtest;

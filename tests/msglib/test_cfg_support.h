@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/cfgdoc.h"
+#include "msglib/docs/cfgdoc.h"
 
 namespace cfgtest {
 

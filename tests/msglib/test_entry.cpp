@@ -1,8 +1,8 @@
 // Request entry, handler tables, registration and initialisation.
 #include <gtest/gtest.h>
 
-#include "msglib/mlapi.h"
-#include "msglib/mlmem.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
 
 namespace {
 

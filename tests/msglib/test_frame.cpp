@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/mlapi.h"
-#include "msglib/mlframe.h"
-#include "msglib/mlmem.h"
+#include "frame_handlers.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/net/mlframe.h"
 #include "platform/ipx/ipx.h"
 #include "platform/win/ticks.h"
 #include "tests/run_command.h"
 #include "tests/sim/simproc.h"
-#include "frame_handlers.h"
 
 namespace {
 

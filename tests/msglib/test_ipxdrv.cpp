@@ -1,8 +1,8 @@
 // IPX driver: time-outs, next hop, exchanges, listeners, polled requests, pending-list order.
 #include <vector>
 
-#include "msglib/mlapi.h"
-#include "msglib/mlmem.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
 #include "test_ipxdrv_fixture.h"
 
 using namespace ipxdrvtest;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/mlmem.h"
+#include "msglib/core/mlmem.h"
 #include "test_ipxdrv_fixture.h"
 
 using namespace ipxdrvtest;

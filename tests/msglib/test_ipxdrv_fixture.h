@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/spx.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/net/spx.h"
 #include "tests/platform/ipx/peer.h"
 
 namespace ipxdrvtest {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "msglib/listsect.h"
-#include "msglib/mlmem.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/text/listsect.h"
 #include "text_test_util.h"
 
 using namespace texttest;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "msglib/mlmem.h"
+#include "msglib/core/mlmem.h"
 
 TEST(Memory, CopyAndCompare)
 {

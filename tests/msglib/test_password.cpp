@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "msglib/md4.h"
-#include "msglib/mlconstants.h"
-#include "msglib/password.h"
+#include "msglib/snmp/md4.h"
+#include "msglib/snmp/mlconstants.h"
+#include "msglib/snmp/password.h"
 #include "snmp_test_util.h"
 
 using snmptest::ToHex;

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "msglib/mlapi.h"
-#include "msglib/mlframe.h"
-#include "msglib/mlmem.h"
-#include "msglib/sftp.h"
-#include "msglib/textcodec.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/docs/uploadsink.h"
+#include "msglib/net/mlframe.h"
+#include "msglib/net/sftp.h"
+#include "msglib/text/textcodec.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "msglib/ber.h"
-#include "msglib/mlmem.h"
-#include "msglib/snmp.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/snmp/ber.h"
+#include "msglib/snmp/snmp.h"
 #include "snmp_test_util.h"
 
 using snmptest::Hex;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/snmp.h"
+#include "msglib/snmp/snmp.h"
 #include "snmp_test_util.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/snmp.h"
+#include "msglib/snmp/snmp.h"
 #include "pcap_writer.h"
 #include "snmp_test_util.h"
 

@@ -1,7 +1,7 @@
 // SPX connections of the driver against a listening peer station.
 #include <vector>
 
-#include "msglib/mlmem.h"
+#include "msglib/core/mlmem.h"
 #include "test_ipxdrv_fixture.h"
 
 using namespace ipxdrvtest;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "msglib/mlapi.h"
-#include "msglib/mlmem.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "msglib/mlmem.h"
-#include "msglib/textcodec.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/text/textcodec.h"
 #include "text_test_util.h"
 
 using namespace texttest;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "msglib/mlmem.h"
-#include "msglib/userdoc.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/docs/userdoc.h"
 #include "text_test_util.h"
 
 using namespace texttest;

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/mlapi.h"
-#include "msglib/mlmem.h"
-#include "msglib/mltask.h"
-#include "msglib/password.h"
-#include "msglib/sftp.h"
-#include "msglib/textcodec.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/core/mltask.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/net/sftp.h"
+#include "msglib/snmp/password.h"
+#include "msglib/text/textcodec.h"
 #include "platform/ipx/ipx.h"
 #include "platform/win/ticks.h"
 #include "test_cfg_support.h"
@@ -287,6 +287,55 @@ TEST_F(DeviceTransfer, EmptyListReplacesTheRoutersUsers)
     }
 }
 
+// What the callback was handed back with a non-zero result: the user the writer refused.
+std::vector<std::pair<u32, std::string>> g_refused;
+u32 NotingRefusals(u32 result, void* p)
+{
+    auto* item = static_cast<VARIABLE_CONFIG_ITEM*>(p);
+    if (result != 0) {
+        g_refused.emplace_back(result, item->record ? static_cast<const USER_ENTRY*>(item->record)->name : "");
+        return 0;
+    }
+    return ItemCallback(result, p);
+}
+
+TEST_F(DeviceTransfer, SendsThatCannotCompleteLeaveTheRoutersUsers)
+{
+    auto plainPassword = [](const char* name, const char* password) {
+        std::vector<u8> u = User3(name, USER_FLAG_DIAL_IN);
+        std::strncpy(reinterpret_cast<char*>(reinterpret_cast<USER_ENTRY*>(u.data())->password), password, 28);
+        return u;
+    };
+    for (u8 atom : {ATOM_USER_LIST, ATOM_USER_LIST_V4}) {
+        const char* object = atom == ATOM_USER_LIST ? "USERS" : "ALL_USER";
+        ScopedItems s;
+        s.items.version = atom == ATOM_USER_LIST ? 3 : 4;
+        for (const char* name : {"alice", "bob", "carol"}) {
+            s.items.out[TAG_USER].push_back(User3(name, USER_FLAG_DIAL_IN));
+        }
+        USER_LIST_RECORD record;
+        ASSERT_EQ(Set(atom, &record, nullptr, nullptr, &address, &credentials), 0u);
+        const std::string before = Stored(object);
+        ASSERT_NE(before.find("carol="), std::string::npos) << object;
+
+        // No record callback: nothing to send, and nothing deleted.
+        EXPECT_EQ(Set(atom, &record, nullptr, nullptr, &address, &credentials, 5, nullptr), 0u) << object;
+        EXPECT_EQ(Stored(object), before) << object;
+
+        // A user the document cannot hold (a plain password of 17 characters), met after a
+        // first user that asks for the router's users to be replaced.
+        s.items.firstUser = true;
+        s.items.out[TAG_USER] = {User3("dave", USER_FLAG_DIAL_IN), plainPassword("erin", "12345678901234567"),
+                                 User3("frank", USER_FLAG_DIAL_IN)};
+        g_refused.clear();
+        EXPECT_EQ(Set(atom, &record, nullptr, nullptr, &address, &credentials, 5, NotingRefusals),
+                  static_cast<u32>(ML_ERR_INVALID_DATA))
+            << object;
+        EXPECT_EQ(Stored(object), before) << object;
+        EXPECT_EQ(g_refused, (std::vector<std::pair<u32, std::string>>{{ML_ERR_INVALID_DATA, "erin"}})) << object;
+    }
+}
+
 TEST_F(DeviceTransfer, EmptyObjectsEndWithStop)
 {
     const auto& r2 = sim->StartRouters()[1];
@@ -358,6 +407,44 @@ TEST_F(DeviceTransfer, ConnectionDroppedMidTransferTimesOut)
     CfgRecord record;
     EXPECT_EQ(Get(ATOM_CONFIG, &record, nullptr, &address, &credentials, 2), static_cast<u32>(ML_ERR_TIMEOUT));
     ktw::ipx::SetRelinquishHook(nullptr);
+}
+
+TEST_F(DeviceTransfer, RouterEndingTheConnectionMidTransferEndsItAtOnce)
+{
+    // The clock moves only while nothing arrives; a wait for the inactivity limit would end
+    // in a time-out instead.
+    ktw::ScopedTestClock clock;
+    g_lastUnread = 0;
+    g_lastProgress = std::chrono::steady_clock::now();
+    ktw::ipx::SetRelinquishHook(AdvanceWhenStalled);
+    sim->Fault("R1", R"({"kind": "drop_transfer", "service": "sftp", "count": 1, "after": 600, "how": "terminate"})");
+    CfgRecord record;
+    EXPECT_EQ(Get(ATOM_CONFIG, &record, nullptr, &address, &credentials, 2), static_cast<u32>(ML_ERR_NO_STREAM));
+    ktw::ipx::SetRelinquishHook(nullptr);
+}
+
+TEST_F(DeviceTransfer, RepliesSplitOverMessagesAreReadWhole)
+{
+    // The log-in's three replies, the size of the object ("2345" as "23", "45") and the
+    // replies of a send's commands, each in messages of two bytes.
+    CfgRecord whole;
+    ASSERT_EQ(GetConfig(&whole), 0u);
+    for (const char* pdu : {"login", "retr"}) {
+        sim->Fault("R1", std::string(R"({"kind": "split_reply", "service": "sftp", "size": 2, "pdu": ")") + pdu +
+                             R"("})");
+        CfgRecord record;
+        ASSERT_EQ(GetConfig(&record), 0u) << pdu;
+        EXPECT_EQ(std::string(record.data.systemName), "R1") << pdu;
+        EXPECT_TRUE(record.kept == whole.kept) << pdu;
+        sim->ClearFaults("R1");
+    }
+    sim->Fault("R1", R"({"kind": "split_reply", "service": "sftp", "size": 3})");
+    ScopedItems s;
+    s.items.out[TAG_USER] = {User3("alice", USER_FLAG_DIAL_IN)};
+    s.items.version = 3;
+    USER_LIST_RECORD record;
+    ASSERT_EQ(Set(ATOM_USER_LIST, &record, nullptr, nullptr, &address, &credentials), 0u);
+    EXPECT_NE(Stored("USERS").find("alice="), std::string::npos);
 }
 
 TEST_F(DeviceTransfer, NoRouterToConnectTo)

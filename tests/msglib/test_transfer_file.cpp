@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "msglib/mlapi.h"
-#include "msglib/mlmem.h"
-#include "msglib/mltask.h"
-#include "msglib/textcodec.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/core/mltask.h"
+#include "msglib/text/textcodec.h"
 #include "test_cfg_support.h"
 #include "test_transfer_util.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "msglib/cfgdoc.h"
-#include "msglib/listsect.h"
-#include "msglib/mlapi.h"
-#include "msglib/userdoc.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/docs/cfgdoc.h"
+#include "msglib/docs/userdoc.h"
+#include "msglib/text/listsect.h"
 
 namespace transfertest {
 
@@ -125,16 +125,16 @@ inline std::vector<u8> UserBytes(const char* name, u32 flags, const char* dialBa
 
 inline std::string Name(const std::vector<u8>& user) { return reinterpret_cast<const USER_ENTRY*>(user.data())->name; }
 
-// A request of the document transfers with the tests' callback, one retry.
+// A request of the document transfers with the tests' callback (or another), one retry.
 inline u32 Request(u8 type, u8 atom, void* result, void* second, const char* fileName, ML_ADDRESS* address,
-                   const void* community, u32 timeOut)
+                   const void* community, u32 timeOut, ML_RECORD_CALLBACK callback = ItemCallback)
 {
     ML_REQUEST r{};
     r.requestType = type;
     r.atom = atom;
     r.resultBuffer = result;
     r.secondBuffer = second;
-    r.recordCallback = ItemCallback;
+    r.recordCallback = callback;
     r.fileName = fileName;
     r.address = address;
     r.community = community;
@@ -150,9 +150,9 @@ inline u32 Get(u8 atom, void* record, const char* fileName, ML_ADDRESS* address 
 }
 
 inline u32 Set(u8 atom, void* record, void* baseline, const char* fileName, ML_ADDRESS* address = nullptr,
-               const void* community = nullptr, u32 timeOut = 5)
+               const void* community = nullptr, u32 timeOut = 5, ML_RECORD_CALLBACK callback = ItemCallback)
 {
-    return Request(ML_REQ_SET, atom, baseline, record, fileName, address, community, timeOut);
+    return Request(ML_REQ_SET, atom, baseline, record, fileName, address, community, timeOut, callback);
 }
 
 inline std::string ReadAll(const std::filesystem::path& p)

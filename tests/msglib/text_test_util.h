@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "msglib/mlmem.h"
-#include "msglib/textcodec.h"
-#include "msglib/textsink.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/text/textcodec.h"
+#include "msglib/text/textsink.h"
 
 namespace texttest {
 

@@ -1,5 +1,6 @@
 #include "platform/ui/core/gdi.h"
 
+#include "platform/ui/core/draw.h"
 #include "platform/ui/core/internal.h"
 #include "platform/ui/core/resources.h"
 #include "platform/win/cp1252.h"
@@ -80,6 +81,7 @@ void ResetGdi()
     g_dcs.clear();
     g_icons.clear();
     g_service = nullptr;
+    ResetDraw();
 }
 } // namespace ktw::detail
 
@@ -132,7 +134,7 @@ BOOL DeleteObject(HGDIOBJ obj)
     if (h >= kStockBase && h < kStockBase + 0x100) {
         return TRUE; // stock objects are never deleted
     }
-    return g_fonts.erase(h) ? TRUE : FALSE;
+    return g_fonts.erase(h) || ktw::detail::DeleteDrawObject(obj) ? TRUE : FALSE;
 }
 
 int GetObject(HGDIOBJ obj, int size, LPVOID out)
@@ -147,11 +149,19 @@ int GetObject(HGDIOBJ obj, int size, LPVOID out)
 
 HDC GetDC(HWND hwnd) { return NewDc(hwnd); }
 
-int ReleaseDC(HWND, HDC dc) { return g_dcs.erase(reinterpret_cast<std::uintptr_t>(dc)) ? 1 : 0; }
+int ReleaseDC(HWND, HDC dc)
+{
+    ktw::detail::ReleaseDrawState(dc);
+    return g_dcs.erase(reinterpret_cast<std::uintptr_t>(dc)) ? 1 : 0;
+}
 
 HDC CreateCompatibleDC(HDC) { return NewDc(nullptr); }
 
-BOOL DeleteDC(HDC dc) { return g_dcs.erase(reinterpret_cast<std::uintptr_t>(dc)) ? TRUE : FALSE; }
+BOOL DeleteDC(HDC dc)
+{
+    ktw::detail::ReleaseDrawState(dc);
+    return g_dcs.erase(reinterpret_cast<std::uintptr_t>(dc)) ? TRUE : FALSE;
+}
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
 {
@@ -164,7 +174,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
         d->font = static_cast<HFONT>(obj);
         return old;
     }
-    return GetStockObject(BLACK_PEN); // pens and brushes are not kept
+    return ktw::detail::SelectDrawObject(dc, obj); // pens and brushes
 }
 
 int GetDeviceCaps(HDC, int index)

@@ -9,7 +9,10 @@
 #include "platform/ui/core/messages.h"
 
 #include <functional>
+#include <span>
 #include <string>
+
+#include <poll.h>
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
@@ -211,9 +214,24 @@ bool RunModalLoop(HWND dialog, HWND owner, const std::function<bool()>& done);
 // Waiting for messages. When the queue is empty a loop calls the wait hook with mayBlock
 // true (GetMessage) or false (between idle passes); the hook answers whether something may
 // have arrived. The renderer waits for input there; the test driver runs its script.
-// Without a hook the thread sleeps until a post or the next timer.
+// Without a hook the loop calls DefaultWait.
 using WaitHook = std::function<bool(bool mayBlock)>;
 void SetWaitHook(WaitHook hook);
+// Between idle passes the wait lasts at most this long (the idle handler's heartbeat).
+constexpr DWORD kIdleHeartbeatMs = 1000;
+// Milliseconds the wait may sleep now: to the next core timer or wait-source deadline
+// (platform/win/waitsources.h), and between idle passes at most the heartbeat; -1: no limit.
+int NextWaitTimeout(bool mayBlock);
+// The program's one wait: a poll() on the wait sources (IPX sockets), the queue's eventfd
+// (posts from other threads) and extra (the renderer adds the display) for NextWaitTimeout.
+// Answers true (the caller looks at the queue again); fills extra's revents. Under the test
+// clock it sleeps at most 50 ms (1 ms between idle passes), since test time stands still.
+bool DefaultWait(bool mayBlock, std::span<pollfd> extra = {});
+
+// Dispatches now running since the innermost modal loop (or the program) began: more than
+// one means a handler pumps messages (a progress loop), and commands are then refused.
+int NestedDispatchCount();
+bool InMessagePump();
 
 // Key state seen by GetKeyState (the renderer and the test driver set it).
 void SetKeyDown(int vk, bool down);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/mlapi.h"
-#include "msglib/mlconstants.h"
-#include "msglib/mlmem.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/snmp/mlconstants.h"
+#include "msglib/core/mlmem.h"
 #include "msglib/ops/handlers.h"
 #include "msglib/ops/records.h"
 #include "platform/ipx/ipx.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/mltypes.h"
+#include "msglib/core/mltypes.h"
 #include "platform/ipx/ipx.h"
 
 namespace ipxtest {

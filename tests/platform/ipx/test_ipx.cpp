@@ -591,3 +591,45 @@ TEST_F(IpxTest, BroadcastGoesToConfiguredPeersWithoutASegment)
     IPXCloseSocket(b.task, sock);
     IPXSPXDeinit(a);
 }
+
+namespace {
+DWORD g_repostTask = 0;
+void CountAndRepost(ECB* ecb)
+{
+    ++g_esrCalls;
+    IPXListenForPacket(g_repostTask, ecb);
+}
+} // namespace
+
+TEST_F(IpxTest, ListenPostedAgainFromItsServiceRoutineTakesTheNextDatagramOfTheSameCall)
+{
+    ktw::ScopedTestClock clock; // every relinquish reads the sockets
+    Station b;
+    WORD sb = htons(0x5003);
+    ASSERT_EQ(IPXOpenSocket(b.task, &sb, 0xFF), 0);
+    Datagram in;
+    ECB listen = MakeEcb(sb, in.header, 30, in.data, sizeof in.data);
+    listen.ESRAddress = CountAndRepost;
+    g_repostTask = b.task;
+    ASSERT_EQ(IPXListenForPacket(b.task, &listen), 0);
+
+    // Three datagrams wait in the station's UDP socket before the one call.
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::memcpy(&to.sin_port, b.address + 4, 2);
+    for (int i = 0; i < 3; ++i) {
+        BYTE p[31] = {0xFF, 0xFF, 0, 31, 0, 4};
+        std::memcpy(p + 6, b.address, 10);
+        std::memcpy(p + 16, &sb, 2);
+        p[30] = static_cast<BYTE>(i);
+        ASSERT_EQ(sendto(fd, p, sizeof p, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 31);
+    }
+    close(fd);
+    g_esrCalls = 0;
+    IPXRelinquishControl();
+    EXPECT_EQ(g_esrCalls, 3);
+    EXPECT_EQ(in.data[0], 2);
+    IPXCloseSocket(b.task, sb);
+}

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -159,15 +158,32 @@ TEST_F(Profile, WriteIntoAMissingFolderFails)
 
 TEST_F(Profile, FailedWriteKeepsTheOldFile)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind root";
+    // A name of 252 characters is allowed, its temporary file's name beside it is not: the
+    // write fails for every user, root too.
+    std::string name = std::string(248, 'p') + ".ini";
+    cfg.Write(name, "[A]\r\nx=1\r\n");
+    EXPECT_FALSE(WritePrivateProfileString("A", "x", "2", (cfg.Path() + "/" + name).c_str()));
+    EXPECT_EQ(cfg.Read(name), "[A]\r\nx=1\r\n");
+}
+
+TEST_F(Profile, WritesThatWouldAddLinesAreRefused)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"A", "x", "1\r\n[B]\r\ny=2"}, {"A", "x", "1\nz=3"},     {"A", "x", "1\r"},
+        {"A]\r\n[B", "x", "1"},         {"A]", "x", "1"},          {"A\nB", "x", "1"},
+        {"A", "x\r\n[B]", "1"},          {"A", "[B]", "1"},          {"A", "x\ny", "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, File().c_str())) << c.section << c.key;
     }
-    std::string dir = cfg.Path() + "/ro";
-    cfg.Write("ro/x.ini", "[A]\r\nx=1\r\n");
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(WritePrivateProfileString("A", "x", "2", (dir + "/x.ini").c_str()));
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    EXPECT_EQ(cfg.Read("ro/x.ini"), "[A]\r\nx=1\r\n");
+    EXPECT_EQ(cfg.Read("test.ini"), kIni);
+    // What stays allowed: brackets inside a value, and "[" in a section name.
+    EXPECT_TRUE(WritePrivateProfileString("A[1", "x", "[v] = w", File().c_str()));
+    EXPECT_EQ(Get("A[1", "x"), "[v] = w");
 }
 
 TEST_F(Profile, WinIniLivesInTheConfigurationFolder)

@@ -1,0 +1,323 @@
+// The text codec shared by the configuration and user-list documents: INI-like text of
+// "[Section]" header lines followed by key=value lines.
+//
+//  - TEXT_TRANSFER: the state of the one document transfer that runs at a time (sink, task,
+//    document kind, quoting mode, per-record callback, writer chunk, current writer header,
+//    last retained header). TextSinkBegin fills it, TextSinkEnd clears all of it; every
+//    transfer, failed ones included, ends with TextSinkEnd.
+//  - KeptText: the retained text of unrecognised sections and keys of a document record,
+//    an owning value type (copies own their text).
+//  - Lexical layer: logical lines, fields, escapes, quoting of values.
+//  - Value forms: numbers, booleans, IPv4 and IPX addresses, ranges, hex bytes.
+//  - Writer: the line emitter that collects lines into chunks for the sink.
+//  - Parse driver: walks the task's stream buffer line by line and hands key lines to the
+//    document's section readers.
+//
+// All lengths are 32-bit here so that no line, field or value length can wrap.
+#pragma once
+#include <cstddef>
+#include <cstring>
+
+#include "msglib/core/mltask.h"
+#include "msglib/core/mltypes.h"
+#include "msglib/text/textsink.h"
+
+// ---------------------------------------------------------------------------------------
+// Retained text.
+
+// Lines of unrecognised sections and keys, each ended by CR LF; a header line is preceded by
+// an empty line unless it is the first. The block starts at 2048 bytes, grows in steps of
+// 2048 and stays below 32768 bytes. All memory comes from MLAlloc*.
+class KeptText {
+public:
+    static constexpr u16 kStep = 2048;
+    static constexpr u16 kLimit = 32767;
+
+    KeptText() = default;
+    ~KeptText();
+    // Deep copies; throw std::bad_alloc when the library allocator refuses the block.
+    KeptText(const KeptText& other);
+    KeptText& operator=(const KeptText& other);
+    KeptText(KeptText&& other) noexcept;
+    KeptText& operator=(KeptText&& other) noexcept;
+
+    const char* keptText() const { return text_; } // NUL-terminated; null while empty
+    u16 keptLength() const { return length_; }
+    u16 keptSize() const { return size_; }
+    bool empty() const { return length_ == 0; }
+
+    void clear();                                  // frees the block
+    u32 Assign(const KeptText& other);             // deep copy without exceptions: 0 or 0x8002
+    u32 AssignText(const char* text, u16 length);  // replaces the text: 0, 0x8002, or 0x8035 when too long
+    // Appends count bytes under the growth rule (one step of 2048 at most): false when the
+    // addition is refused (allocation, the 32 KB limit, or no fit after one step).
+    bool Append(const char* bytes, u16 count);
+
+    friend bool operator==(const KeptText& a, const KeptText& b);
+
+private:
+    char* text_ = nullptr;
+    u16 length_ = 0;
+    u16 size_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// The transfer context.
+
+constexpr u16 TEXT_HEADER_MAX = 255;     // section header texts are cut to this length
+
+// Document kinds.
+enum : u16 {
+    TEXT_KIND_USERS_1 = 1,
+    TEXT_KIND_USERS_2 = 2,
+    TEXT_KIND_USERS_3 = 3,
+    TEXT_KIND_USERS_4 = 4,
+    TEXT_KIND_CONFIG_200 = 200,
+    TEXT_KIND_CONFIG_300 = 300,
+};
+
+// Quoting is off for kinds 3 and 200, on for every other kind.
+bool TextKindQuoting(u16 kind);
+
+struct TEXT_TRANSFER {
+    bool active = false;
+    ML_TASK* task = nullptr;               // the stream task: stream, streamCount, callerBuffer ...
+    TextSink* sink = nullptr;              // where the writer's chunks go
+    ML_RECORD_CALLBACK itemCallback = nullptr; // per-record callback, (0, VARIABLE_CONFIG_ITEM*)
+    u16 documentKind = 0;                  // 1..4 user lists, 200/300 configurations
+    bool quoting = false;                  // the line rules' quoting mode
+    // Writer chunk: the task's request buffer of chunkSize bytes, fill bytes collected.
+    u8* chunk = nullptr;
+    u16 chunkSize = 0;
+    u16 fill = 0;
+    char currentHeader[TEXT_HEADER_MAX + 1] = {};  // header of the section being written
+    char lastKeptHeader[TEXT_HEADER_MAX + 1] = {}; // header last added to any retained text
+    char keptWriteHeader[TEXT_HEADER_MAX + 1] = {};// header while CfgWriteKept replays text
+
+    bool ToFile() const { return sink && sink->IsFile(); }
+};
+
+// The one transfer context of the library (one document transfer at a time).
+TEXT_TRANSFER& TextCurrentTransfer();
+
+// Selects the sink for a transfer. Takes from the task: itemCallback, variant (the document
+// kind), request and chunkSize (the writer's chunk). sink may be null for a read-only
+// transfer. quoting as the kind requires (TextKindQuoting). 0, or 0x8001 when tx is already
+// in use by another transfer.
+u32 TextSinkBegin(TEXT_TRANSFER& tx, ML_TASK* task, TextSink* sink, bool quoting);
+// Clears the whole context (sink, kind, quoting, chunk, headers).
+void TextSinkEnd(TEXT_TRANSFER& tx);
+
+// The transfer's sink operations: 0 and nothing without a sink; deletions do nothing on a file.
+u32 TextSinkWrite(TEXT_TRANSFER& tx, const char* text, u32 length, u16 objectKind);
+u32 TextSinkDeleteSection(TEXT_TRANSFER& tx, const char* name);
+u32 TextSinkDeleteObject(TEXT_TRANSFER& tx, const char* name);
+
+// ---------------------------------------------------------------------------------------
+// Lexical layer. quoting: the transfer's mode (false outside any transfer).
+
+enum : u16 {
+    CFG_LINE_OK = 0,        // a line was delivered
+    CFG_LINE_TOO_LONG = 1,  // the line and its NUL do not fit; nothing consumed, size unchanged
+    CFG_LINE_LAST = 2,      // a line was delivered and the text is exhausted
+};
+
+// Reads the next logical line of text[0..length). Leading blanks, tabs, CR, LF and NUL are
+// skipped; the line ends at CR, NUL or the end; the CR, LF and NUL bytes after it are
+// consumed too. Quoting mode drops blanks and tabs outside double quotes and joins physical
+// lines whose last non-blank character is '|'. buffer may be null (measure and consume
+// only); *size is the buffer's capacity in, the line's length out.
+u16 CfgNextLine(bool quoting, const u8* text, u32 length, u32* consumed, char* buffer, u32* size);
+
+// Copies one field of text[0..length) into field: up to separator (consumed, not copied;
+// 0 for none), a CR, or the end. *size: in the most characters the field takes (field holds
+// *size + 1 bytes), out the field's length. Characters past *size are consumed and dropped.
+// Quoting mode: double quotes group (and are removed), a separator inside quotes is
+// ordinary, backslash escapes are decoded. Returns the characters consumed.
+u32 CfgTokenize(bool quoting, const char* text, u32 length, char separator, char* field, u32* size);
+
+// Decodes the escape at *pos (a backslash) within [*pos, end): a backslash and three decimal
+// digits is an octal byte (four characters), otherwise the character after the backslash
+// stands for itself. A backslash at the end stands for itself. *pos moves past the escape.
+u8 CfgDecodeEscape(const char** pos, const char* end);
+// A byte that needs an escape in quoting mode gets its text (at least 5 bytes, NUL-ended):
+// 0x80 and above and CR and LF as three octal digits, '"' and '\' behind a backslash.
+bool CfgEncodeEscape(u8 byte, char* out);
+
+// Room CfgQuoteValue may need for a value of n bytes (quotes, escapes and the NUL).
+constexpr std::size_t CfgQuotedSize(std::size_t n) { return 4 * n + 3; }
+// Quoting mode only: escapes what needs it and puts the value between double quotes when it
+// holds the separator (unless 0), a blank, a tab or '|'. Returns 0 when the value is written
+// unchanged (out untouched), 1 when out holds the form to write, -1 when out (capacity bytes)
+// is too small (out holds an empty text).
+int CfgQuoteValue(bool quoting, const char* value, char separator, char* out, std::size_t capacity);
+
+// A key for a key=value line: in quoting mode quoted (CfgQuoteValue with '=' as separator)
+// and also put between double quotes when it begins with '[', so that it cannot end early or
+// read as a header. Returns as CfgQuoteValue. Plain mode: 0 when the key can stand as it is,
+// -1 when it cannot ('=' in it, a leading '[', CR or LF).
+int CfgQuoteKey(bool quoting, const char* key, char* out, std::size_t capacity);
+
+// Copies a value into a field of maximum characters and a NUL: a leading double quote is
+// skipped; in quoting mode escapes are decoded and other double quotes dropped; without
+// quoting the copy ends before a line feed.
+void CfgCopyValue(bool quoting, const char* source, char* destination, u32 maximum);
+
+// 0 when the field begins with keyword (case ignored); *number then gets the decimal number
+// after it (leading digits; none 0). Otherwise 0x8035.
+u32 CfgExpectWord(const char* field, const char* keyword, u16* number);
+
+// 0 when text and keyword are equal, letters compared without case and one blank or tab
+// passed over in each text before every pair; 1 otherwise.
+int CfgKeyEqual(const char* text, const char* keyword);
+
+// Keyword tables. CfgKeyword: 135 entries, out of range gives the empty text (entry 0).
+// CfgListKeyword: 13 entries, out of range gives null.
+constexpr u16 CFG_KEYWORD_COUNT = 135;
+constexpr u16 CFG_LIST_KEYWORD_COUNT = 13;
+const char* CfgKeyword(u16 index);
+const char* CfgListKeyword(u16 index);
+enum : u16 { // indices of CfgListKeyword
+    LIST_KW_ZONE_NAMES = 0, LIST_KW_ZONE_FILTERS, LIST_KW_NBP_FILTERS,
+    LIST_KW_USER_ZONE_NAMES, LIST_KW_USER_ZONE_FILTERS, LIST_KW_USER_NBP_FILTERS,
+    LIST_KW_ZN, LIST_KW_ZF, LIST_KW_A, LIST_KW_I, LIST_KW_NBP, LIST_KW_S, LIST_KW_H,
+};
+constexpr u16 CFG_KW_APPLETALK_ALIASES = 123; // "[AppleTalk Aliases]"
+
+// AppleTalk port names. AtPortNumber: 1..15, no match 1. AtPortName: 1..15 the table,
+// 16 and above "*", 0 the empty text.
+u16 AtPortNumber(const char* name);
+const char* AtPortName(u16 number);
+
+// ---------------------------------------------------------------------------------------
+// Value forms.
+
+u16 CfgParseBool(const char* value);       // '1', 'y', 'Y', 't', 'T' first: 1; else 0
+u16 CfgParseNumber16(const char* value);   // "0x" hex, else leading decimal digits
+u32 CfgParseNumber32(const char* value);   // "0x" and up to 8 hex digits, else decimal
+void CfgFormatHex32(u32 value, char* out); // "0x%08lX": 10 characters and a NUL
+// IPv4 (4 bytes, network order): see the line rules; a value over 15 characters leaves the
+// field; empty gives 0.0.0.0. Format: empty text for 0.0.0.0 (out at least 16 bytes).
+void CfgParseIpAddress(const char* value, u8* address);
+void CfgFormatIpAddress(const u8* address, char* out);
+// IPX: 12-byte block network(4) node(6) socket(2), network order. out at least 36 bytes.
+void CfgParseIpxAddress(const char* value, u8* block);
+void CfgFormatIpxAddress(const u8* block, char* out);
+u32 CfgParseRangeLow(const char* value);
+u32 CfgParseRangeHigh(const char* value);
+// Optional "0x", non-hex characters dropped, digit pairs into at most n bytes; returns bytes.
+u16 CfgParseHexBytes(const char* value, u8* bytes, u16 n);
+
+// ---------------------------------------------------------------------------------------
+// Writer. Lines go into tx.chunk; a full chunk goes to tx.sink with the object kind.
+
+// Writes one line. header (or null): becomes the current writer header and is written as a
+// line first (section writers pass it with their first line only). key (or null): the line
+// key=value. 0, the sink's failure, 0x8002, or 0x8035 when key or value holds CR or LF, or
+// the key holds '=' outside double quotes, or begins with '['.
+u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const char* header, u16 objectKind);
+// CfgWriteLine for a caller that knows its texts: key (keyLength characters, NUL-ended) holds
+// no '=', double quote, backslash, CR or LF; value (valueLength characters, not necessarily
+// NUL-ended) holds no NUL, CR or LF; header (or null) is headerLength characters, NUL-ended,
+// and holds no CR or LF.
+// Writes exactly what CfgWriteLine would, without measuring or scanning the texts again when
+// the lines go straight into the chunk.
+inline u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
+                           const char* header, u32 headerLength, u16 objectKind);
+// CfgWriteKeyLine for any line: with a header, or with a chunk not yet past a header line.
+u32 CfgWriteKeyLineAny(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
+                       const char* header, u32 headerLength, u16 objectKind);
+// Hands a chunk that holds anything to the sink; fill becomes 0.
+u32 CfgFlushChunk(TEXT_TRANSFER& tx, u16 objectKind);
+// Replays a record's retained text through the writer and flushes. Nothing when the chunk
+// size is 0.
+u32 CfgWriteKept(TEXT_TRANSFER& tx, const KeptText& kept, u16 objectKind);
+// Retains an unrecognised header / key / value in kept (see the retention rules). Returns
+// the bytes added (0 when refused or nothing given).
+u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const char* key, const char* value);
+
+// ---------------------------------------------------------------------------------------
+// Parse driver.
+
+// What a document family supplies to the driver.
+constexpr u32 TEXT_LINE_NOT_TAKEN = 0xFFFFFFFFu;
+
+struct TEXT_DOCUMENT_READER {
+    void* record = nullptr;    // handed to dispatchKey
+    KeptText* kept = nullptr;  // where unrecognised sections go (null: dropped)
+    // Section id of a header text (up to 255 characters), 0 when unrecognised.
+    u16 (*sectionId)(const char* header) = nullptr;
+    // Reads one key line of a recognised section; its result becomes the driver's result.
+    u32 (*dispatchKey)(TEXT_TRANSFER& tx, void* record, u16 section, const char* key, const char* value,
+                       const char* header) = nullptr;
+    // Optional: reads the line at the start of t[0..available) of a recognised section where it
+    // stands, and may go on with the lines after it. TEXT_LINE_NOT_TAKEN leaves the line to the
+    // line reader and dispatchKey; any other answer is the result of the last line read (the
+    // lines before it read with 0), with *consumed the bytes of the lines and their line ends.
+    // t lies in the task's stream buffer: the NUL and the slack behind the text can be read.
+    u32 (*readLine)(TEXT_TRANSFER& tx, void* record, u16 section, const char* t, u32 available,
+                    u32* consumed) = nullptr;
+    u16 initialSection = 0;    // section before any header (user lists of kind 3: [Users])
+    // When set, a line rejected with 0x8035 or 0x8036 does not end the parse: the rest is
+    // read and the first such result is returned at the end.
+    bool continueOnInvalid = false;
+};
+
+// Walks tx.task->stream from its read position: header lines select sections (unknown ones
+// are retained whole, their comment lines starting ';' and empty lines dropped), key lines
+// go to the reader, lines before the first recognised header are passed over. Lowers
+// tx.task->streamCount by what it consumes. 0, 0x8002, or the first failure of a reader.
+u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader);
+
+// ---------------------------------------------------------------------------------------
+// Inline part of the writer: the common key line goes straight into the chunk.
+
+// Copies n bytes; the short texts of key lines without a call into the library (two
+// overlapping moves of a fixed size cover every length from that size to twice it).
+inline void TextCopyShort(char* to, const char* from, u32 n)
+{
+    if (n > 16 && n <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else if (n > 32) {
+        std::memcpy(to, from, n);
+    }
+}
+
+// key=value and CR LF behind the chunk's fill (the caller has made sure that it fits).
+inline void TextPutKeyLine(TEXT_TRANSFER& tx, const char* key, u32 kl, const char* value, u32 vl)
+{
+    char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
+    TextCopyShort(o, key, kl);
+    o[kl] = '=';
+    TextCopyShort(o + kl + 1, value, vl);
+    o[kl + 1 + vl] = '\r';
+    o[kl + 2 + vl] = '\n';
+    tx.fill = static_cast<u16>(tx.fill + kl + vl + 3);
+}
+
+// Behind a fill past any header line the room for a direct line is what the chunk has left,
+// at most 511 bytes; every other line takes CfgWriteKeyLineAny.
+inline u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
+                           const char* header, u32 headerLength, u16 objectKind)
+{
+    if (!header && tx.chunk && tx.fill >= TEXT_HEADER_MAX + 2 && tx.fill < tx.chunkSize && key[0] != '[') {
+        u32 room = static_cast<u32>(tx.chunkSize - tx.fill);
+        room = room > 511 ? 511 : room;
+        if (keyLength < room && keyLength + valueLength + 3 <= room) {
+            TextPutKeyLine(tx, key, keyLength, value, valueLength);
+            return 0;
+        }
+    }
+    return CfgWriteKeyLineAny(tx, key, keyLength, value, valueLength, header, headerLength, objectKind);
+}

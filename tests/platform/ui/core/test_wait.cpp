@@ -1,0 +1,162 @@
+// The program's one wait: how long it may sleep, what wakes it, and the idle loop's shape.
+#include "helpers.h"
+
+#include "platform/win/waitsources.h"
+
+#include <thread>
+
+#include <unistd.h>
+
+using namespace ktwtest;
+
+namespace {
+
+class Wait : public CoreTest {
+protected:
+    ~Wait() override { ktw::ResetWaitSources(); }
+};
+
+void NoTimer(HWND, UINT, UINT_PTR, DWORD) {}
+
+TEST_F(Wait, SleepsToTheNextTimerOrSourceDeadlineAndAtMostTheHeartbeatBetweenIdlePasses)
+{
+    struct Case {
+        UINT timer;       // 0: none
+        DWORD advance;    // test time passed after setting it
+        int sourceDue;    // -1: no source deadline
+        int blocking;     // expected NextWaitTimeout(true)
+        int idle;         // expected NextWaitTimeout(false)
+    };
+    const Case cases[] = {
+        { 0, 0, -1, -1, 1000 },
+        { 300, 0, -1, 300, 300 },
+        { 300, 120, -1, 180, 180 },
+        { 300, 400, -1, 0, 0 },      // overdue: at once
+        { 5000, 0, -1, 5000, 1000 }, // the heartbeat comes first between idle passes
+        { 0, 0, 40, 40, 40 },        // an SPX timer
+        { 300, 0, 2500, 300, 300 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "timer " << c.timer << " advance " << c.advance << " source " << c.sourceDue);
+        ktw::ResetWaitSources();
+        UINT_PTR id = 0;
+        if (c.timer) {
+            id = SetTimer(nullptr, 0, c.timer, NoTimer);
+        }
+        ktw::AdvanceTestClock(c.advance);
+        if (c.sourceDue >= 0) {
+            ktw::WaitSource s;
+            s.nextDue = [due = c.sourceDue](DWORD& ms) {
+                ms = static_cast<DWORD>(due);
+                return true;
+            };
+            ktw::AddWaitSource(std::move(s));
+        }
+        EXPECT_EQ(ktw::NextWaitTimeout(true), c.blocking);
+        EXPECT_EQ(ktw::NextWaitTimeout(false), c.idle);
+        if (id) {
+            KillTimer(nullptr, id);
+        }
+    }
+}
+
+TEST_F(Wait, APostFromAnotherThreadWakesTheDefaultWait)
+{
+    ktw::SetWaitHook(nullptr); // the program's own wait, not the driver's script
+    ktw::ClearTestClock();     // no timer: the wait has no time limit
+    std::thread poster([this] { PostMessage(parent, WM_USER + 7, 42, 0); });
+    MSG msg {};
+    while (GetMessage(&msg, nullptr, 0, 0) && msg.message != WM_USER + 7) {
+        DispatchMessage(&msg);
+    }
+    poster.join();
+    EXPECT_EQ(msg.wParam, 42u);
+}
+
+TEST_F(Wait, InputNobodyTakesWakesTheWaitOnceOnly)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
+    std::uint64_t taken = 0;
+    ktw::WaitSource s;
+    s.fds = [&](std::vector<pollfd>& fds) { fds.push_back({ pipeFds[0], POLLIN, 0 }); };
+    s.activity = [&] { return taken; };
+    ktw::AddWaitSource(std::move(s));
+    EXPECT_TRUE(ktw::PollWaitSources(0));
+    EXPECT_FALSE(ktw::PollWaitSources(0)); // still unread (a dialog runs): no spin on it
+    ++taken;                               // someone looked at it
+    EXPECT_TRUE(ktw::PollWaitSources(0));
+    char c;
+    ASSERT_EQ(read(pipeFds[0], &c, 1), 1);
+    ++taken;
+    EXPECT_FALSE(ktw::PollWaitSources(0));
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+}
+
+TEST_F(Wait, IdlePassesFollowAtOnceWhileTheyTakeInputAndWaitAfterAQuietOne)
+{
+    std::uint64_t activity = 0;
+    ktw::WaitSource s;
+    s.activity = [&] { return activity; };
+    ktw::AddWaitSource(std::move(s));
+    std::vector<std::string> log;
+    int pass = 0;
+    ktw::SetIdleHandler([&](LONG count) {
+        log.push_back("idle " + std::to_string(count));
+        if (++pass <= 3) {
+            ++activity; // a burst: each pass reads some of it
+        }
+        return TRUE;
+    });
+    int waits = 0;
+    ktw::SetWaitHook([&](bool mayBlock) {
+        log.push_back(mayBlock ? "block" : "wait");
+        if (++waits == 2) {
+            PostQuitMessage(0);
+        }
+        return true;
+    });
+    EXPECT_EQ(ktw::RunMessageLoop(), 0);
+    EXPECT_EQ(log, (std::vector<std::string> { "idle 0", "idle 1", "idle 2", "idle 3", "wait", "idle 4", "wait" }));
+}
+
+// Posts a message and pumps the queue inside its handler, as a progress loop does.
+LRESULT PumpingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    static std::vector<int>* seen = nullptr;
+    if (msg == WM_USER) {
+        seen = reinterpret_cast<std::vector<int>*>(lParam);
+        seen->push_back(ktw::NestedDispatchCount());
+        PostMessage(hwnd, WM_USER + 1, 0, 0);
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessage(&m);
+        }
+        return 0;
+    }
+    if (msg == WM_USER + 1) {
+        seen->push_back(ktw::NestedDispatchCount());
+        seen->push_back(ktw::InMessagePump() ? 1 : 0);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Wait, TheCoreCountsDispatchesNestedInAHandlersPump)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = PumpingProc;
+    wc.lpszClassName = "Pumping";
+    RegisterClass(&wc);
+    HWND w = CreateWindow("Pumping", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    std::vector<int> seen;
+    PostMessage(w, WM_USER, 0, reinterpret_cast<LPARAM>(&seen));
+    driver.Drain();
+    EXPECT_EQ(seen, (std::vector<int> { 1, 2, 1 }));
+    EXPECT_EQ(ktw::NestedDispatchCount(), 0);
+    EXPECT_FALSE(ktw::InMessagePump());
+}
+
+} // namespace
