@@ -539,28 +539,9 @@ u32 BuildWide(ML_TASK* t, const MLWalkSpec& w)
     return 0;
 }
 
-// The instance of a wide walk's first binding: 0x8022 outside the column, 0x802B when it does not
-// increase or is longer than the room.
 u32 TakeWideInstance(ML_TASK* t, const SNMP_VARBIND* vb, const MLWalkSpec& w)
 {
-    u16 prefix[BER_MAX_OID];
-    u16 p = MLBuildOid(w.columns[0].oid, prefix);
-    if (!vb || vb->oidLength <= p || std::memcmp(vb->oid, prefix, p * sizeof(u16)) != 0) {
-        return ML_END_OF_LIST;
-    }
-    u16 n = static_cast<u16>(vb->oidLength - p);
-    const u16* inst = vb->oid + p;
-    u16 kept = t->work[0], same = 0;
-    while (same < n && same < kept && inst[same] == t->work[1 + same]) {
-        ++same;
-    }
-    bool increases = same < n && same < kept ? inst[same] > t->work[1 + same] : n > kept;
-    if (!increases || n > w.room) {
-        return ML_ERR_BAD_VARIABLE;
-    }
-    t->work[0] = n;
-    std::memcpy(t->work + 1, inst, n * sizeof(u16));
-    return 0;
+    return MLTakeWideInstance(vb, w.columns[0].oid, w.room, t->work);
 }
 
 u32 BuildWalk(ML_TASK* t, void* spec)
@@ -721,6 +702,30 @@ u32 FrameworkStep(ML_TASK* t)
 u32 SetStep(ML_TASK* t) { return RunRequests(t, MLSetSpecOf(t->atom)); }
 
 } // namespace
+
+// The instance of a binding after a column's name: 0x8022 outside the column, 0x802B when it
+// does not increase on the kept one or is longer than the room; kept: length, sub-identifiers.
+u32 MLTakeWideInstance(const SNMP_VARBIND* vb, const MLOid& column, u16 room, u16* kept)
+{
+    u16 prefix[BER_MAX_OID];
+    u16 p = MLBuildOid(column, prefix);
+    if (!vb || vb->oidLength <= p || std::memcmp(vb->oid, prefix, p * sizeof(u16)) != 0) {
+        return ML_END_OF_LIST;
+    }
+    u16 n = static_cast<u16>(vb->oidLength - p);
+    const u16* inst = vb->oid + p;
+    u16 had = kept[0], same = 0;
+    while (same < n && same < had && inst[same] == kept[1 + same]) {
+        ++same;
+    }
+    bool increases = same < n && same < had ? inst[same] > kept[1 + same] : n > had;
+    if (!increases || n > room) {
+        return ML_ERR_BAD_VARIABLE;
+    }
+    kept[0] = n;
+    std::memcpy(kept + 1, inst, n * sizeof(u16));
+    return 0;
+}
 
 u32 MLRunRowWalk(ML_TASK* t) { return Walk(t, true); }
 u32 MLRunColumnWalk(ML_TASK* t) { return Walk(t, false); }

@@ -227,6 +227,10 @@ int MLOidEquals(const SNMP_VARBIND* vb, const MLOid& oid);
 // 1 when the binding's name lies under the identifier and has exactly one more sub-identifier.
 int MLOidUnder(const SNMP_VARBIND* vb, const MLOid& oid);
 
+// The instance after a column's name, of up to `room` sub-identifiers, going on from the kept one
+// (kept[0] its length, then its sub-identifiers): 0, 0x8022 outside the column, or 0x802B.
+u32 MLTakeWideInstance(const SNMP_VARBIND* vb, const MLOid& column, u16 room, u16* kept);
+
 // Values.
 u32 MLConvert(const SNMP_VARBIND* vb, const MLField& f, u8* record);
 u32 MLConvertNative(const u8* reply, u16 length, const MLField& f, u8* record);

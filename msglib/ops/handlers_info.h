@@ -48,6 +48,7 @@ u32 MLSetLegacyConfig(const MLSetArgs& args);
 u32 MLGetIpxRoutes(const MLGetArgs& args);
 u32 MLGetAddresses(const MLGetArgs& args);
 u32 MLGetAppleTalkRoutes(const MLGetArgs& args);
+u32 MLGetAtom29(const MLGetArgs& args);
 
 struct MLHandlerInstaller;
 void MLInstallStatsHandlers(const MLHandlerInstaller& install);
@@ -57,3 +58,4 @@ void MLInstallInfoHandlers(const MLHandlerInstaller& install);
 void MLInstallPortHandlers(const MLHandlerInstaller& install);
 void MLInstallRouteHandlers(const MLHandlerInstaller& install);
 void MLInstallAppleTalkHandlers(const MLHandlerInstaller& install);
+void MLInstallEnt463Handlers(const MLHandlerInstaller& install);

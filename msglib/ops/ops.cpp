@@ -16,4 +16,5 @@ void MLInstallOperationHandlers(const MLHandlerInstaller& install)
     MLInstallPortHandlers(install);
     MLInstallRouteHandlers(install);
     MLInstallAppleTalkHandlers(install);
+    MLInstallEnt463Handlers(install);
 }

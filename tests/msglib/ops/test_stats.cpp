@@ -169,4 +169,39 @@ TEST_F(Stats, AMissingObjectFailsTheRead)
     }
 }
 
+std::vector<std::pair<u32, bool>> g_calls;
+u32 Note(u32 code, void* record)
+{
+    g_calls.emplace_back(code, record != nullptr);
+    return 0;
+}
+
+TEST_F(Stats, Atom29ScalarsThenRowsIntoTheCallersRow)
+{
+    u8 target[8] = {};
+    Ent463Row row{};
+    row.column8Target = reinterpret_cast<u16*>(target);
+    Ent463Result result{0, 0, &row};
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_ENT_4_6_3, &result);
+    r.recordCallback = Note;
+    g_calls.clear();
+    EXPECT_EQ(MLRequest(&r), ML_END_OF_LIST);
+    EXPECT_EQ(+result.scalar1, 4631u);
+    EXPECT_EQ(+result.scalar2, 4632u);
+    EXPECT_EQ(+row.column2, 2u); // the last of the three rows
+    EXPECT_STREQ(row.column6, "Service 3");
+    EXPECT_EQ(+row.column9, 903u);
+    u16 column8 = 0;
+    std::memcpy(&column8, target + 4, 2);
+    EXPECT_EQ(column8, 5);
+    using C = std::pair<u32, bool>;
+    EXPECT_EQ(g_calls, (std::vector<C>{{0, false}, {0x8023, false}, {0x8023, true}, {0x8023, false}, {0x8023, true},
+                                       {0x8023, false}, {0x8023, true}, {0x8023, false}, {0x8022, true}}));
+    auto seen = Received();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].oids, Names({E("E.4.6.3.{1,2}.0")}));
+    EXPECT_EQ(seen[1].oids, Names({E("E.4.6.3.3.1.{2-9}.0")}));
+    EXPECT_EQ(seen[2].oids, Names({E("E.4.6.3.3.1.{2-9}.1")}));
+}
+
 } // namespace
