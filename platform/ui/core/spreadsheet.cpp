@@ -568,7 +568,6 @@ std::vector<Property> ktw::GridAccess::Table()
         t.push_back(Field("RowsFrozen", 0, &G::rowsFrozen_, ktw::Change::Content));
         t.push_back(Field("ScrollBars", 0, &G::scrollBars_, ktw::Change::Content));
         t.push_back(Field("DisplayRowHeaders", 0, &G::rowHeaders_, ktw::Change::Content));
-        t.push_back(Field("DisplayColHeaders", 0, &G::colHeaders_, ktw::Change::Content));
         t.push_back(Field("UserResize", 0, &G::userResize_, ktw::Change::Content));
         t.push_back(Field("OperationMode", 0, &G::operationMode_, ktw::Change::Content));
         t.push_back(Field("SelectBlockOptions", 0, &G::selectBlockOptions_, ktw::Change::Content));
