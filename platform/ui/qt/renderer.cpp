@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <deque>
 #include <dlfcn.h>
@@ -84,6 +85,12 @@ bool WaitHook(bool mayBlock)
         ktw::DefaultWait(mayBlock, std::span<pollfd>(&display, 1));
     } else {
         ktw::DefaultWait(mayBlock);
+    }
+    if (display.fd >= 0 && (display.revents & POLLIN)) {
+        // Qt reads the display in a thread of its own and then wakes its dispatcher, which
+        // may be a moment after our poll saw the data: wait for that, at most a short while.
+        QTimer::singleShot(50, qApp, [] {});
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return true;
