@@ -322,6 +322,7 @@ void LoadLoggedDevices(HWND dlg)
 
 void SaveLoggedDevices()
 {
+    ForgetLoggedNames();
     WritePrivateProfileString(kLoggedSection, nullptr, nullptr, g_logger.iniPath);
     for (int i = 0; i < DeviceTable.count; ++i) {
         const DeviceEntry& e = *DeviceTable.entries[i];
@@ -331,6 +332,7 @@ void SaveLoggedDevices()
             WritePrivateProfileString(kLoggedSection, key, e.name.c_str(), g_logger.iniPath);
         }
     }
+    ForgetLoggedNames();
 }
 
 BOOL DEVICEPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM)

@@ -410,6 +410,7 @@ HWND StartLogger(HINSTANCE instance, int show)
 {
     g_logger = LoggerGlobals{};
     g_logger.instance = instance;
+    ForgetLoggedNames();
     if (!LoadLoggerResources()) {
         return nullptr;
     }

@@ -82,6 +82,20 @@ TEST_F(TrapLines, LinesNameTheDeviceAndThePriorityAndCutTheTexts)
                                std::string(32, 'u'));
 }
 
+TEST_F(TrapLines, AnInvalidTrapStillRaisesAnAlarmWithPriorityAndClassZero)
+{
+    LoggerSettings.alarm = 1; // all priorities and classes
+    ktw::ResetMessageBeeps();
+    Trap("R1", R"("bindings": 7)");
+    ASSERT_EQ(PumpUntilLines(1), 1);
+    EXPECT_EQ(ktw::MessageBeepCount(), 1u);
+    EXPECT_GT(SendMessage(g_logger.trapList, LB_GETSEL, 0, 0), 0);
+    LoggerSettings.priorityFilter = PRIORITY_INFORMATION; // priority 0 is not 7 or more
+    Trap("R1", R"("bindings": 7)");
+    ASSERT_EQ(PumpUntilLines(2), 2);
+    EXPECT_EQ(ktw::MessageBeepCount(), 1u);
+}
+
 TEST_F(TrapLines, TrapsThatAreNotActivityTrapsAreDroppedSilently)
 {
     const char* specs[] = {
