@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/mlapi.h"
-#include "msglib/mlconstants.h"
-#include "msglib/mlframe.h"
-#include "msglib/snmp.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/snmp/mlconstants.h"
+#include "msglib/net/mlframe.h"
+#include "msglib/snmp/snmp.h"
 #include "tests/platform/ipx/peer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "msglib/mlmem.h"
+#include "msglib/core/mlmem.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/mlapi.h"
-#include "msglib/mlframe.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/net/mlframe.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
 #include "msglib/ops/records_info.h"

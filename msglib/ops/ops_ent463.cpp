@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/mlapi.h"
-#include "msglib/mlframe.h"
-#include "msglib/mlmem.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/net/mlframe.h"
+#include "msglib/core/mlmem.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
 #include "msglib/ops/records_stats.h"

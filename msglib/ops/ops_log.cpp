@@ -2,9 +2,9 @@
 // 34, 47): single-function row reads on the engine, and the log's clear.
 #include <cstddef>
 
-#include "msglib/mlapi.h"
+#include "msglib/core/mlapi.h"
 #include "msglib/ops/reply_words.h"
-#include "msglib/mlframe.h"
+#include "msglib/net/mlframe.h"
 #include "msglib/ops/engine_rows.h"
 #include "msglib/ops/handlers_info.h"
 #include "msglib/ops/records_stats.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/mlapi.h"
+#include "msglib/core/mlapi.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
 #include "msglib/ops/records_info.h"

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/mlapi.h"
+#include "msglib/core/mlapi.h"
 #include "msglib/ops/reply_words.h"
-#include "msglib/mlframe.h"
+#include "msglib/net/mlframe.h"
 #include "msglib/ops/engine_rows.h"
 #include "msglib/ops/handlers_info.h"
 #include "msglib/ops/records_stats.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "msglib/mltypes.h"
+#include "msglib/core/mltypes.h"
 
 #pragma pack(push, 1)
 

@@ -1,8 +1,8 @@
 // One reply-status word per atom (atoms that share a handler share the first one's), and the
 // completion callback that writes it.
 #pragma once
-#include "msglib/ipxdrv.h"
-#include "msglib/mltypes.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/core/mltypes.h"
 
 inline u32 g_mlReplyWords[ML_ATOM_COUNT] = {};
 

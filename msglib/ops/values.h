@@ -1,8 +1,8 @@
 // Further value converters of the engine's fields (MLField.conv), for the table reads: the
 // engine's converter hands every code it does not know to MLConvertMore.
 #pragma once
-#include "msglib/mltypes.h"
-#include "msglib/snmp.h"
+#include "msglib/core/mltypes.h"
+#include "msglib/snmp/snmp.h"
 
 struct MLField;
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "msglib/ipxdrv.h"
-#include "msglib/mlapi.h"
-#include "msglib/mlconstants.h"
-#include "msglib/mlmem.h"
-#include "msglib/mltask.h"
+#include "msglib/net/ipxdrv.h"
+#include "msglib/core/mlapi.h"
+#include "msglib/snmp/mlconstants.h"
+#include "msglib/core/mlmem.h"
+#include "msglib/core/mltask.h"
 #include "platform/ipx/ipx.h"
 #include "platform/win/ticks.h"
 #include "ops_fixture.h"
