@@ -129,10 +129,7 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
     auto* view = static_cast<CWnd*>(o);
     if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 0, 0), this, id, context)) {
         TRACE("Warning: couldn't create view for frame\n");
-        if (!view->m_hWnd) {
-            delete view;
-        }
-        return nullptr;
+        return nullptr; // the view freed itself
     }
     return view;
 }

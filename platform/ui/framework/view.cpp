@@ -110,6 +110,9 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD style, const RECT& rect, CWnd* pare
 {
     HWND h = AfxCreateDialogWindow(this, m_lpszTemplateName, AfxSafeHwnd(parent), true);
     if (!h) {
+        if (!m_hWnd) {
+            PostNcDestroy(); // as a failed CreateEx: the view goes
+        }
         return FALSE;
     }
     RECT r {};
