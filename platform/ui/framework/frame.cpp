@@ -456,7 +456,7 @@ void CFrameWnd::SetMessageText(LPCSTR text)
             static_cast<CStatusBar*>(b)->SetPaneText(0, text);
         }
     }
-    if (CFrameWnd* top = static_cast<CFrameWnd*>(AfxGetMainWnd()); top && top != this && !GetControlBar(AFX_IDW_STATUS_BAR)) {
+    if (auto* top = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); top && top != this && !GetControlBar(AFX_IDW_STATUS_BAR)) {
         top->SetMessageText(text);
     }
 }
