@@ -253,10 +253,20 @@ HCURSOR LoadCursor(HINSTANCE, LPCSTR name)
     return reinterpret_cast<HCURSOR>(const_cast<char*>(name));
 }
 
+namespace {
+std::function<void(HCURSOR)> g_cursorObserver;
+}
+
+void ktw::SetCursorObserver(std::function<void(HCURSOR)> observer) { g_cursorObserver = std::move(observer); }
+
 HCURSOR SetCursor(HCURSOR cursor)
 {
     HCURSOR old = g_cursor;
     g_cursor = cursor;
+    if (old != cursor && g_cursorObserver) {
+        auto o = g_cursorObserver;
+        o(cursor);
+    }
     return old;
 }
 

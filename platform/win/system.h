@@ -86,6 +86,8 @@ const std::vector<UINT>& MessageBeepLog();
 void ResetMessageBeeps();
 
 bool IsWaitCursor(); // the current cursor is the wait cursor
+// Told of every change of the cursor (the renderer shows the wait cursor over everything).
+void SetCursorObserver(std::function<void(HCURSOR)> observer);
 
 // Windows and system folders: $KTW_WINDOWS_DIR (default: the configuration folder) and
 // $KTW_SYSTEM_DIR (default: its "system" subfolder), as host paths.

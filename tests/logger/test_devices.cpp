@@ -127,6 +127,11 @@ protected:
             routers.push_back(R"({"name": "M)" + std::to_string(i) + R"(", "type": "K490-002", "sap_interval": 0})");
         }
         StartSim(routers);
+        // The answers to one query come 20 ms apart, as a network spreads them: eight listens
+        // take a burst of 32 datagrams only as fast as the loop reposts them.
+        for (int i = 0; i < 32; ++i) {
+            sim_->Fault("M" + std::to_string(i), R"({"kind": "delay", "service": "sap", "ms": )" + std::to_string(20 * i) + "}");
+        }
     }
 };
 
@@ -138,7 +143,7 @@ TEST_F(ManyDevices, ThirtyAtMostAreSelected)
     }
     WriteIni(section);
     ASSERT_TRUE(Start());
-    RealTimeClock::Install(2);
+    RealTimeClock::Install();
     driver.Then([&] {
         HWND dlg = driver.Active();
         EXPECT_EQ(ListLines(dlg, IDC_SELECTED).size(), 30u);

@@ -86,11 +86,21 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     return TRUE;
 }
 
-BOOL FlashWindow(HWND hwnd, BOOL)
+namespace {
+std::function<void(HWND, BOOL)> g_flashObserver;
+}
+
+void ktw::SetFlashObserver(std::function<void(HWND, BOOL)> observer) { g_flashObserver = std::move(observer); }
+
+BOOL FlashWindow(HWND hwnd, BOOL invert)
 {
     if (!IsWindow(hwnd)) {
         return FALSE;
     }
     Notify(hwnd, ktw::Change::Paint);
+    if (g_flashObserver) {
+        auto o = g_flashObserver;
+        o(hwnd, invert);
+    }
     return hwnd == g_active;
 }

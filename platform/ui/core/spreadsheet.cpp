@@ -568,7 +568,6 @@ std::vector<Property> ktw::GridAccess::Table()
         t.push_back(Field("RowsFrozen", 0, &G::rowsFrozen_, ktw::Change::Content));
         t.push_back(Field("ScrollBars", 0, &G::scrollBars_, ktw::Change::Content));
         t.push_back(Field("DisplayRowHeaders", 0, &G::rowHeaders_, ktw::Change::Content));
-        t.push_back(Field("DisplayColHeaders", 0, &G::colHeaders_, ktw::Change::Content));
         t.push_back(Field("UserResize", 0, &G::userResize_, ktw::Change::Content));
         t.push_back(Field("OperationMode", 0, &G::operationMode_, ktw::Change::Content));
         t.push_back(Field("SelectBlockOptions", 0, &G::selectBlockOptions_, ktw::Change::Content));
@@ -662,15 +661,16 @@ void Fire(HWND grid, const char* name, std::initializer_list<LONG> params = {})
         return;
     }
     GRIDEVENT ev {};
-    ev.hwndControl = grid;
+    ev.control = grid;
     ev.id = GetDlgCtrlID(grid);
     ev.event = GlobalFindAtom(name);
     ev.name = name;
     for (LONG p : params) {
         if (ev.paramCount < 4) {
-            ev.params[ev.paramCount++] = p;
+            ev.values[ev.paramCount++] = p;
         }
     }
+    ev.params = ev.values;
     SendMessage(parent, WM_GRIDEVENT, static_cast<WPARAM>(ev.id), reinterpret_cast<LPARAM>(&ev));
 }
 

@@ -237,6 +237,9 @@ bool DefaultWait(bool mayBlock, std::span<pollfd> extra = {});
 int NestedDispatchCount();
 bool InMessagePump();
 
+// FlashWindow's alert, for the renderer (the window and the invert flag).
+void SetFlashObserver(std::function<void(HWND, BOOL)> observer);
+
 // Key state seen by GetKeyState (the renderer and the test driver set it).
 void SetKeyDown(int vk, bool down);
 

@@ -73,8 +73,8 @@ void ToDesktop()
 // Desktop to core, when something outside put data there.
 void FromDesktop()
 {
-    if (g_copying) {
-        return;
+    if (g_copying || QApplication::clipboard()->ownsClipboard()) {
+        return; // our own data coming back
     }
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (!mime) {

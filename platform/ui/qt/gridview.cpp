@@ -7,6 +7,8 @@
 #include "platform/ui/qt/text.h"
 
 #include <QAbstractTableModel>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -80,17 +82,77 @@ private:
     HWND grid_;
 };
 
+namespace {
+
+// Cells are single lines of plain text: drawn straight, clipped to the cell, without the
+// style's elision and decorations (most of a page's painting time otherwise).
+class CellPainter : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        bool selected = option.state & QStyle::State_Selected;
+        if (selected) {
+            p->fillRect(r, option.palette.highlight());
+        }
+        QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) {
+            return;
+        }
+        auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const QFontMetrics& fm = option.fontMetrics;
+        int w = (align & (Qt::AlignRight | Qt::AlignHCenter)) ? fm.horizontalAdvance(text) : 0;
+        int x = align & Qt::AlignRight ? r.right() - 3 - w : align & Qt::AlignHCenter ? r.left() + (r.width() - w) / 2
+                                                                                      : r.left() + 3;
+        int y = r.top() + (r.height() + fm.ascent() - fm.descent()) / 2;
+        p->save();
+        p->setClipRect(r);
+        p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text));
+        p->drawText(QPoint(x, y), text);
+        p->restore();
+    }
+};
+
+// Header sections drawn flat: a grey cell with a line on its right and bottom and the title,
+// without the style's gradients (which cost more than the cells themselves).
+class FlatHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter* p, const QRect& r, int section) const override
+    {
+        p->fillRect(r, palette().button());
+        p->setPen(palette().color(QPalette::Mid));
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        QString text = model() ? model()->headerData(section, orientation(), Qt::DisplayRole).toString() : QString();
+        if (!text.isEmpty()) {
+            p->setPen(palette().color(QPalette::ButtonText));
+            p->drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+        }
+    }
+};
+
+} // namespace
+
 GridView::GridView(HWND grid, QWidget* parent)
     : QTableView(parent)
     , grid_(grid)
     , table_(new GridTable(grid, this))
 {
+    setHorizontalHeader(new FlatHeader(Qt::Horizontal, this));
+    setVerticalHeader(new FlatHeader(Qt::Vertical, this));
     setModel(table_);
+    setItemDelegate(new CellPainter(this));
     setEditTriggers(NoEditTriggers);
     setSelectionMode(NoSelection);
     setVerticalScrollMode(ScrollPerItem);
     setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // rows of one height: no measuring
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, [grid](int c) {
         bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
@@ -121,23 +183,48 @@ void GridView::Sync()
     }
     syncing_ = true;
     table_->Reset();
+    // Each setting only when it changed: a column or palette change relays the whole view.
     for (int c = 1; c <= m->MaxCols(); ++c) {
         const auto& col = m->ColumnAt(c);
-        setColumnHidden(c - 1, col.hidden);
-        setColumnWidth(c - 1, ColumnPixels(col.width));
+        if (isColumnHidden(c - 1) != col.hidden) {
+            setColumnHidden(c - 1, col.hidden);
+        }
+        if (int px = ColumnPixels(col.width); columnWidth(c - 1) != px) {
+            setColumnWidth(c - 1, px);
+        }
     }
-    verticalHeader()->setVisible(m->RowHeaders() && !m->ColumnAt(0).hidden);
-    horizontalHeader()->setVisible(m->ColHeaders());
-    if (int h = m->RowHeight(0)) {
+    bool rowHeaders = m->RowHeaders() && !m->ColumnAt(0).hidden;
+    if (verticalHeader()->isVisibleTo(this) != rowHeaders) {
+        verticalHeader()->setVisible(rowHeaders);
+    }
+    if (horizontalHeader()->isVisibleTo(this) != m->ColHeaders()) {
+        horizontalHeader()->setVisible(m->ColHeaders());
+    }
+    // As wide as the longest row number: no measuring of every row's title.
+    int numberWidth = QFontMetrics(verticalHeader()->font())
+                          .horizontalAdvance(QString(QString::number(std::max(1, m->MaxRows())).size() + 1, QChar('0'))) + 8;
+    if (verticalHeader()->width() != numberWidth) {
+        verticalHeader()->setFixedWidth(numberWidth);
+    }
+    if (int h = m->RowHeight(0); h && horizontalHeader()->height() != h) {
         horizontalHeader()->setFixedHeight(h);
     }
     int bars = m->ScrollBars();
-    setHorizontalScrollBarPolicy((bars & 1) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy((bars & 2) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    QPalette pal = palette();
+    auto hPolicy = (bars & 1) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    auto vPolicy = (bars & 2) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (horizontalScrollBarPolicy() != hPolicy) {
+        setHorizontalScrollBarPolicy(hPolicy);
+    }
+    if (verticalScrollBarPolicy() != vPolicy) {
+        setVerticalScrollBarPolicy(vPolicy);
+    }
     COLORREF back = m->BackColor();
-    pal.setColor(QPalette::Base, QColor(GetRValue(back), GetGValue(back), GetBValue(back)));
-    setPalette(pal);
+    QColor base(GetRValue(back), GetGValue(back), GetBValue(back));
+    if (palette().color(QPalette::Base) != base) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, base);
+        setPalette(pal);
+    }
     syncing_ = false;
     SyncSelection();
 }

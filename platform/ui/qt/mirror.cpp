@@ -36,7 +36,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPainter>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -45,6 +47,21 @@
 #include <map>
 
 namespace ktw::qt {
+
+std::vector<int> ListTabPixels(HWND list, int count)
+{
+    std::vector<int> du = ktw::ListTabStops(list);
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0));
+    int baseX = std::max<int>(1, ktw::FontBaseUnits(font).cx);
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i) {
+        int stop = du.empty() ? 32 * (i + 1) : du.size() == 1 ? du[0] * (i + 1)
+                 : i < static_cast<int>(du.size()) ? du[static_cast<std::size_t>(i)]
+                                                   : du.back(); // past the last stop: right after the text
+        out.push_back(stop * baseX / 4);
+    }
+    return out;
+}
 
 namespace {
 
@@ -71,12 +88,14 @@ std::string TextOf(HWND h)
     return s;
 }
 
-// A list box's (or combo box's) items for a list view.
+// A list box's (or combo box's) items for a list view. A list box's delegate places the
+// text after each tab at the box's tab stops; a combo box shows tabs as blanks.
 class ListItems : public QAbstractListModel {
 public:
-    explicit ListItems(HWND h, QObject* parent)
+    ListItems(HWND h, bool keepTabs, QObject* parent)
         : QAbstractListModel(parent)
         , hwnd_(h)
+        , keepTabs_(keepTabs)
     {
     }
     int rowCount(const QModelIndex& parent) const override
@@ -91,15 +110,50 @@ public:
         if (!item || role != Qt::DisplayRole) {
             return {};
         }
-        // Tab stops: the text after a tab is shown after a run of blanks.
         QString t = FromCp1252(item->text);
-        t.replace('\t', "    ");
+        if (!keepTabs_) {
+            t.replace('\t', "    ");
+        }
         return t;
     }
     void Reset()
     {
         beginResetModel();
         endResetModel();
+    }
+
+private:
+    HWND hwnd_;
+    bool keepTabs_;
+};
+
+// Draws a list box row with the text after the n-th tab at the n-th tab stop.
+class TabbedRow : public QStyledItemDelegate {
+public:
+    TabbedRow(HWND h, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , hwnd_(h)
+    {
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        bool selected = option.state & QStyle::State_Selected;
+        if (selected) {
+            p->fillRect(option.rect, option.palette.highlight());
+        }
+        p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QStringList parts = index.data().toString().split('\t');
+        std::vector<int> stops = ListTabPixels(hwnd_, static_cast<int>(parts.size()) - 1);
+        const QFontMetrics& fm = option.fontMetrics;
+        int y = option.rect.top() + (option.rect.height() + fm.ascent() - fm.descent()) / 2;
+        int x = option.rect.left() + 2;
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0) {
+                x = std::max(x + fm.horizontalAdvance(' '), option.rect.left() + 2 + stops[static_cast<std::size_t>(i - 1)]);
+            }
+            p->drawText(QPoint(x, y), parts[i]);
+            x += fm.horizontalAdvance(parts[i]);
+        }
     }
 
 private:
@@ -345,8 +399,11 @@ QWidget* Make(HWND h, Mirror& m)
     }
     case Kind::List: {
         auto* v = new QListView(parent);
-        m.items = new ListItems(h, v);
+        m.items = new ListItems(h, (Style(h) & LBS_USETABSTOPS) != 0, v);
         v->setModel(m.items);
+        if (Style(h) & LBS_USETABSTOPS) {
+            v->setItemDelegate(new TabbedRow(h, v));
+        }
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->setSelectionMode(QAbstractItemView::NoSelection); // the core's selection is shown
         QObject::connect(v, &QListView::pressed, [h](const QModelIndex& i) {
@@ -363,7 +420,7 @@ QWidget* Make(HWND h, Mirror& m)
     }
     case Kind::Combo: {
         auto* c = new QComboBox(parent);
-        m.items = new ListItems(h, c);
+        m.items = new ListItems(h, false, c);
         c->setModel(m.items);
         c->setEditable((Style(h) & 0x3) == CBS_DROPDOWN || (Style(h) & 0x3) == CBS_SIMPLE);
         QObject::connect(c, QOverload<int>::of(&QComboBox::activated),

@@ -21,6 +21,9 @@ void ForgetAll();
 QWidget* MirrorWidget(HWND hwnd);
 HWND MirrorWindow(const QWidget* widget);
 Kind MirrorKind(HWND hwnd);
-std::vector<std::string> DosPaths(const std::vector<std::string>& hostPaths);
+// Where a list box's text after its n-th tab starts (pixels from the text's left), for the
+// first count tabs: its tab stops in dialog units of its font (one stop: every that many;
+// none: every 32).
+std::vector<int> ListTabPixels(HWND list, int count);
 
 } // namespace ktw::qt

@@ -8,10 +8,12 @@
 #include "platform/ui/qt/mirror.h"
 #include "platform/ui/qt/services.h"
 #include "platform/win/dospath.h"
+#include "platform/win/system.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <deque>
 #include <dlfcn.h>
@@ -84,8 +86,37 @@ bool WaitHook(bool mayBlock)
     } else {
         ktw::DefaultWait(mayBlock);
     }
+    if (display.fd >= 0 && (display.revents & POLLIN)) {
+        // Qt reads the display in a thread of its own and then wakes its dispatcher, which
+        // may be a moment after our poll saw the data: wait for that, at most a short while.
+        QTimer::singleShot(50, qApp, [] {});
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return true;
+}
+
+// The wait cursor over every window of the program, shown at once (a long handler paints
+// nothing until it returns).
+void CursorChanged(HCURSOR)
+{
+    bool wait = ktw::IsWaitCursor();
+    bool shown = QApplication::overrideCursor() != nullptr;
+    if (wait && !shown) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (!wait && shown) {
+        QApplication::restoreOverrideCursor();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Flash(HWND hwnd, BOOL invert)
+{
+    if (invert) {
+        if (QWidget* w = MirrorWidget(hwnd)) {
+            QApplication::alert(w->window());
+        }
+    }
 }
 
 void PeekHook()
@@ -131,6 +162,8 @@ bool StartRenderer(int& argc, char** argv)
     ktw::SetGlobalChangeListener(OnChange);
     MirrorAll();
     JoinClipboard();
+    ktw::SetCursorObserver(CursorChanged);
+    ktw::SetFlashObserver(Flash);
     g_running = true;
     return true;
 }
@@ -152,6 +185,11 @@ void StopRenderer()
         ktw::SetPrintService(nullptr);
     }
     LeaveClipboard();
+    ktw::SetCursorObserver({});
+    ktw::SetFlashObserver({});
+    while (QApplication::overrideCursor()) {
+        QApplication::restoreOverrideCursor();
+    }
     ForgetAll();
     if (IsWindow(g_sink)) {
         DestroyWindow(g_sink);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -27,5 +28,8 @@ bool SavePng(HWND hwnd, const std::string& path);
 // Runs an action in the program's message loop: posted to the renderer's own window,
 // performed when the loop dispatches it.
 void PostAction(std::function<void()> action);
+
+// Files a person dropped (host paths) as the DOS paths WM_DROPFILES carries.
+std::vector<std::string> DosPaths(const std::vector<std::string>& hostPaths);
 
 } // namespace ktw::qt

@@ -2,6 +2,8 @@
 // geometry), and a picture of each in the build folder.
 #include "qtfixture.h"
 
+#include "platform/ui/qt/mirror.h"
+
 #include "platform/ui/core/meter.h"
 #include "platform/ui/core/spreadsheet.h"
 
@@ -108,6 +110,28 @@ TEST_F(Windows, ADialogOfEveryControl)
     SetDlgItemText(dlg, 100, "Address:");
     EXPECT_EQ(As<QLabel>(GetDlgItem(dlg, 100))->text(), "Address:");
     Png(dlg, "dialog");
+}
+
+TEST_F(Windows, ListBoxTextAfterTabsStandsAtTheTabStops)
+{
+    RegisterPlain("KtwTestFrame");
+    HWND frame = CreateWindow("KtwTestFrame", "Disconnect User", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 360, 160,
+                              nullptr, nullptr, nullptr, nullptr);
+    HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_USETABSTOPS, 8, 8, 320, 100, frame,
+                             IdOf(155), nullptr, nullptr);
+    int stops[] = { 40, 100 };
+    SendMessage(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
+    for (const char* row : { "Port 1\tIdle    \tguest", "Port 2\tDialin  \tM\xFCller" }) {
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    }
+    Drain();
+    int bx = ktw::FontBaseUnits(nullptr).cx;
+    EXPECT_EQ(ktw::qt::ListTabPixels(list, 3), (std::vector<int> { 40 * bx / 4, 100 * bx / 4, 100 * bx / 4 }));
+    int one[] = { 16 };
+    SendMessage(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(one)); // every 16
+    EXPECT_EQ(ktw::qt::ListTabPixels(list, 2), (std::vector<int> { 16 * bx / 4, 32 * bx / 4 }));
+    SendMessage(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
+    Png(frame, "list-tabs");
 }
 
 TEST_F(Windows, MdiFrameWithChildrenAndMenu)
