@@ -127,9 +127,15 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
         return nullptr;
     }
     auto* view = static_cast<CWnd*>(o);
+    // A view whose window was begun frees itself when it goes; a form view that found no
+    // template made no window and is freed here.
+    bool form = view->IsKindOf(RUNTIME_CLASS(CFormView));
     if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 0, 0), this, id, context)) {
         TRACE("Warning: couldn't create view for frame\n");
-        return nullptr; // the view freed itself
+        if (form) {
+            delete view;
+        }
+        return nullptr;
     }
     return view;
 }

@@ -110,10 +110,7 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD style, const RECT& rect, CWnd* pare
 {
     HWND h = AfxCreateDialogWindow(this, m_lpszTemplateName, AfxSafeHwnd(parent), true);
     if (!h) {
-        if (!m_hWnd) {
-            PostNcDestroy(); // as a failed CreateEx: the view goes
-        }
-        return FALSE;
+        return FALSE; // no window was begun: the view stays its caller's to free
     }
     RECT r {};
     ::GetWindowRect(h, &r);
