@@ -193,15 +193,17 @@ CArchive& CArchive::Get(void* v, UINT n)
     return *this;
 }
 
-// Text: a length byte, or 0xFF and a 16-bit length, then the bytes.
+// Text: a length byte; or 0xFF and a 16-bit length; or 0xFF, 0xFFFF and a 32-bit length;
+// then the bytes.
 CArchive& CArchive::operator<<(const CString& s)
 {
-    int n = s.GetLength();
+    DWORD n = static_cast<DWORD>(s.GetLength());
     if (n < 0xFF) {
         *this << static_cast<BYTE>(n);
+    } else if (n < 0xFFFF) {
+        *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(n);
     } else {
-        *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(std::min(n, 0xFFFE));
-        n = std::min(n, 0xFFFE);
+        *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF) << n;
     }
     Write(static_cast<LPCSTR>(s), static_cast<UINT>(n));
     return *this;
@@ -211,11 +213,18 @@ CArchive& CArchive::operator>>(CString& s)
 {
     BYTE b = 0;
     *this >> b;
-    UINT n = b;
+    DWORD n = b;
     if (b == 0xFF) {
         WORD w = 0;
         *this >> w;
         n = w;
+        if (w == 0xFFFF) {
+            *this >> n;
+        }
+    }
+    CFile* f = GetFile();
+    if (n > f->GetLength() - f->GetPosition()) {
+        AfxThrowArchiveException(CArchiveException::endOfFile); // a length the file cannot hold
     }
     std::string text(n, '\0');
     if (n && Read(text.data(), n) != n) {

@@ -127,9 +127,12 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
         return nullptr;
     }
     auto* view = static_cast<CWnd*>(o);
+    // A view whose window was begun frees itself when it goes; a form view that found no
+    // template made no window and is freed here.
+    bool form = view->IsKindOf(RUNTIME_CLASS(CFormView));
     if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 0, 0), this, id, context)) {
         TRACE("Warning: couldn't create view for frame\n");
-        if (!view->m_hWnd) {
+        if (form) {
             delete view;
         }
         return nullptr;
@@ -459,7 +462,7 @@ void CFrameWnd::SetMessageText(LPCSTR text)
             static_cast<CStatusBar*>(b)->SetPaneText(0, text);
         }
     }
-    if (CFrameWnd* top = static_cast<CFrameWnd*>(AfxGetMainWnd()); top && top != this && !GetControlBar(AFX_IDW_STATUS_BAR)) {
+    if (auto* top = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); top && top != this && !GetControlBar(AFX_IDW_STATUS_BAR)) {
         top->SetMessageText(text);
     }
 }

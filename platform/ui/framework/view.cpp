@@ -110,7 +110,7 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD style, const RECT& rect, CWnd* pare
 {
     HWND h = AfxCreateDialogWindow(this, m_lpszTemplateName, AfxSafeHwnd(parent), true);
     if (!h) {
-        return FALSE;
+        return FALSE; // no window was begun: the view stays its caller's to free
     }
     RECT r {};
     ::GetWindowRect(h, &r);

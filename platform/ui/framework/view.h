@@ -51,6 +51,7 @@ public:
     explicit CFormView(UINT templateId) : m_lpszTemplateName(MAKEINTRESOURCE(templateId)), m_nIDHelp(templateId) {}
     explicit CFormView(LPCSTR templateName) : m_lpszTemplateName(templateName) {}
     // Makes the view from its template (a subclass may choose m_lpszTemplateName here first).
+    // Without the template no window is made and the view stays the caller's to free.
     BOOL Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                 CCreateContext* context = nullptr) override;
     // The exchange runs once, through OnUpdate.

@@ -257,11 +257,20 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     AfxHookWindowCreate(this);
     HWND h = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
                               cs.cy, cs.hwndParent, cs.hMenu, nullptr, cs.lpCreateParams);
+    bool reached = g_creating != this; // the new window came to this object (and may be gone with it)
     AfxUnhookWindowCreate();
-    if (h && !m_hWnd) {
+    if (!h) {
+        // A failed creation frees the object as its window's end would have: either the window
+        // went (WM_NCDESTROY ran PostNcDestroy) or there never was one.
+        if (!reached) {
+            PostNcDestroy();
+        }
+        return FALSE;
+    }
+    if (!m_hWnd) {
         SubclassWindow(h); // a window of another class: its messages come here from now on
     }
-    return h != nullptr && m_hWnd == h;
+    return m_hWnd == h;
 }
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }

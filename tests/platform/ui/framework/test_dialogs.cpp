@@ -93,3 +93,39 @@ TEST_F(Console, RunTimeClassesAreFoundByNameAndMadeDynamically)
 }
 
 } // namespace
+
+namespace {
+
+// A page whose template does not exist.
+class CBrokenPage : public CFormView {
+    DECLARE_DYNCREATE(CBrokenPage)
+public:
+    CBrokenPage() : CFormView(999) {}
+    static int live;
+    ~CBrokenPage() override { --live; }
+};
+int CBrokenPage::live = 0;
+CObject* CBrokenPage::CreateObject()
+{
+    ++live;
+    return new CBrokenPage;
+}
+AFX_IMPLEMENT_CLASS(CBrokenPage, CFormView, CBrokenPage::CreateObject)
+
+TEST_F(Console, AViewThatCannotBeMadeFreesItselfAndTheFrameKeepsItsPage)
+{
+    CMiniDoc* doc = NewMini();
+    auto* frame = Main()->MDIGetActive();
+    CView* page = frame->GetActiveView();
+    CCreateContext c;
+    c.m_pNewViewClass = RUNTIME_CLASS(CBrokenPage);
+    c.m_pCurrentDoc = doc;
+    EXPECT_EQ(frame->CreateView(&c, AFX_IDW_PANE_FIRST + 1), nullptr);
+    EXPECT_EQ(CBrokenPage::live, 0);
+    EXPECT_EQ(frame->GetActiveView(), page);
+    POSITION pos = doc->GetFirstViewPosition();
+    doc->GetNextView(pos);
+    EXPECT_EQ(pos, nullptr); // the document has its one view
+}
+
+} // namespace

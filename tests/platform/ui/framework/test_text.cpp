@@ -2,6 +2,8 @@
 #include "console.h"
 #include "tests/platform/win/tempdir.h"
 
+#include <fstream>
+
 using namespace mini;
 
 namespace {
@@ -76,6 +78,46 @@ TEST(Text, TimeFormatsAndRectangles)
     r.OffsetRect(5, 5);
     EXPECT_EQ(r, CRect(15, 25, 115, 75));
     EXPECT_EQ(r.Width(), 100);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Text, ArchivedTextKeepsEveryLengthAndAClaimedLengthBeyondTheFileIsRefused)
+{
+    ktwtest::TempConfig dir;
+    std::string path = dir.File("texts.bin");
+    const int lengths[] = { 0, 254, 255, 65534, 65535, 70000 };
+    {
+        CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&f, CArchive::store);
+        for (int n : lengths) {
+            ar << CString('\xE9', n);
+        }
+        f.Close();
+    }
+    CFile f(path.c_str(), CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    for (int n : lengths) {
+        CString s;
+        ar >> s;
+        EXPECT_EQ(s.GetLength(), n);
+    }
+    const std::string bad("\xFF\xFF\xFF\xF0\xFF\xFF\xFFx", 8); // 4 GB claimed, one byte there
+    {
+        std::ofstream(dir.File("bad.bin"), std::ios::binary) << bad;
+    }
+    CFile g(dir.File("bad.bin").c_str(), CFile::modeRead);
+    CArchive in(&g, CArchive::load);
+    CString s;
+    try {
+        in >> s;
+        ADD_FAILURE() << "no exception";
+    } catch (CArchiveException* e) {
+        EXPECT_EQ(e->m_cause, CArchiveException::endOfFile);
+        e->Delete();
+    }
 }
 
 } // namespace
