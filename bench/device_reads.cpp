@@ -1,7 +1,7 @@
 // Device reads through MLRequest against as many bare request/reply exchanges through the IPX
 // driver, in one run, with an in-process agent on loopback: the Get Info of an eight-port PLUS
 // router and 1,000 IP routes, a 1,000-entry activity log, and the Get Info statistics. The bare
-// side replays the very requests the library sent, so both sides make the same exchanges.
+// side builds again the very requests the library sent, so both sides make the same exchanges.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -223,21 +223,49 @@ void Through(benchmark::State& state, u16 serverType, const std::vector<Read>& r
     state.counters["exchanges"] = static_cast<double>(rig.responder->requests) / static_cast<double>(state.iterations());
 }
 
-// The requests one pass through MLRequest sends, replayed as bare exchanges.
-void Bare(benchmark::State& state, u16 serverType, const std::vector<Read>& reads)
+// One request as the bare side builds it again: its PDU, request id and names.
+struct Bare {
+    u16 pdu;
+    u32 id;
+    std::vector<Oid> names;
+};
+
+// The requests one pass through MLRequest sends, each built in place, sent and its reply decoded,
+// as a bare exchange through the IPX driver does.
+void BareExchanges(benchmark::State& state, u16 serverType, const std::vector<Read>& reads)
 {
     Rig rig(serverType);
     if (!rig.ok || !RunReads(rig, reads)) {
         state.SkipWithError("no driver or a read failed");
         return;
     }
-    std::vector<std::vector<BYTE>> requests = rig.responder->received;
+    std::vector<Bare> requests;
+    for (const auto& q : rig.responder->received) {
+        SNMP_CONTEXT in{};
+        if (SnmpParseMessage(&in, q.data(), static_cast<u16>(q.size())) == 0) {
+            Bare b{in.pduType, in.requestId, {}};
+            for (const SNMP_VARBIND* vb = in.varBinds; vb; vb = vb->next) {
+                b.names.emplace_back(vb->oid, vb->oid + vb->oidLength);
+            }
+            requests.push_back(std::move(b));
+        }
+        SnmpFreeVarBinds(&in);
+    }
     ML_ADDRESS to = rig.address;
     to.socket = ML_SOCKET_SNMP;
     for (auto _ : state) {
-        for (const auto& q : requests) {
-            u8 reply[546];
-            if (IpxExchange(&to, q.data(), static_cast<u16>(q.size()), reply, sizeof reply, 3, 2, nullptr) != 0) {
+        for (const Bare& b : requests) {
+            SNMP_CONTEXT ctx{};
+            ctx.pduType = b.pdu;
+            ctx.requestId = b.id;
+            for (const Oid& n : b.names) {
+                SnmpAddVarBind(&ctx, n.data(), static_cast<u16>(n.size()), SNMP_NULL, nullptr, 0);
+            }
+            u8 request[546], reply[546];
+            u16 length = sizeof request;
+            SnmpBuildMessage("public", 6, &ctx, request, &length);
+            SnmpFreeVarBinds(&ctx);
+            if (IpxExchange(&to, request, length, reply, sizeof reply, 3, 2, nullptr) != 0) {
                 state.SkipWithError("exchange failed");
                 return;
             }
@@ -258,9 +286,9 @@ const std::vector<Read> kLogAndStats = {{ATOM_ACTIVITY_LOG, false}, {ATOM_APPLET
                                         {ATOM_IPX_STATS, false}, {ATOM_ETHERNET_STATS, false}};
 
 void BM_GetInfoAndRoutesThroughMLRequest(benchmark::State& s) { Through(s, kPlus, kGetInfo); }
-void BM_GetInfoAndRoutesBare(benchmark::State& s) { Bare(s, kPlus, kGetInfo); }
+void BM_GetInfoAndRoutesBare(benchmark::State& s) { BareExchanges(s, kPlus, kGetInfo); }
 void BM_LogAndStatisticsThroughMLRequest(benchmark::State& s) { Through(s, kPlus, kLogAndStats); }
-void BM_LogAndStatisticsBare(benchmark::State& s) { Bare(s, kPlus, kLogAndStats); }
+void BM_LogAndStatisticsBare(benchmark::State& s) { BareExchanges(s, kPlus, kLogAndStats); }
 
 BENCHMARK(BM_GetInfoAndRoutesThroughMLRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GetInfoAndRoutesBare)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/spx_rig.h"
 #include "msglib/net/ipxdrv.h"
 #include "msglib/net/spx.h"
 #include "tests/platform/ipx/peer.h"
@@ -21,50 +22,8 @@
 namespace {
 
 constexpr std::size_t kTotal = 64 * 1024;
-constexpr u16 kChunk = SPX_MAX_DATA;
+constexpr u16 kChunk = SpxRig::kChunk;
 constexpr int kMessages = static_cast<int>((kTotal + kChunk - 1) / kChunk);
-
-// The driver and a listening peer station, both in this process.
-struct SpxRig {
-    std::unique_ptr<ipxtest::Station> peerStation;
-    std::unique_ptr<ipxtest::SpxPeer> peer;
-    u16 slot = 0, id = 0;
-    bool ok = false;
-    SpxRig()
-    {
-        ktw::ipx::Settings s = ipxtest::TestSettings();
-        ktw::ipx::SetStationSettings(&s);
-        if (IpxDriverInit(4, 3, 0, 10, 5, 80) != 0) {
-            return;
-        }
-        ktw::ipx::SetStationSettings(nullptr);
-        peerStation = std::make_unique<ipxtest::Station>();
-        peer = std::make_unique<ipxtest::SpxPeer>(*peerStation, 0x829E, 8);
-        ML_ADDRESS a = peerStation->Address(0x829E);
-        ok = SpxConnect(&a, 1, 0, nullptr, 6, &slot, &id) == 0;
-    }
-    ~SpxRig()
-    {
-        if (ok) {
-            SpxCloseGraceful(slot);
-        }
-        peer.reset();
-        IpxDriverShutdown();
-        peerStation.reset();
-    }
-    bool Transfer(const std::vector<u8>& data)
-    {
-        for (std::size_t at = 0; at < data.size(); at += kChunk) {
-            u16 n = static_cast<u16>(std::min<std::size_t>(kChunk, data.size() - at));
-            if (SpxSend(slot, data.data() + at, n, 1, 0, nullptr) != 0) {
-                return false;
-            }
-        }
-        peer->messages.clear();
-        peer->sequences.clear();
-        return true;
-    }
-};
 
 // Two UDP sockets on loopback: a request of an SPX packet's size, a reply of an SPX ack's size.
 struct UdpRig {

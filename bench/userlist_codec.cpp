@@ -1,5 +1,6 @@
-// The user-list codec against the floor of any line-based reader: a bare split of the same
-// text into lines. A 5,000-user list of kind 4 (quoting mode, every option).
+// The user-list codec against moving the same bytes over the library's SPX connection on
+// loopback, as a transfer from a router moves them. A 5,000-user list of kind 4 (quoting
+// mode, every option).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/spx_rig.h"
 #include "msglib/core/mlmem.h"
 #include "msglib/docs/userdoc.h"
 
@@ -31,34 +33,6 @@ const std::string& List()
 {
     static const std::string text = MakeList();
     return text;
-}
-
-// The floor: split the text into its lines (views into the text), nothing else.
-std::vector<std::string_view> g_lines;
-
-std::size_t BareSplit(const std::string& text)
-{
-    g_lines.clear();
-    std::size_t lines = 0;
-    std::size_t bytes = 0;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        const char* e = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-        if (!e) {
-            e = end;
-        }
-        if (e > p) {
-            ++lines;
-            bytes += static_cast<std::size_t>(e - p);
-            g_lines.emplace_back(p, static_cast<std::size_t>(e - p));
-        }
-        p = e + 1;
-        while (p < end && (*p == '\n' || *p == '\r')) {
-            ++p;
-        }
-    }
-    return lines + bytes;
 }
 
 // What the console's callback does at least: copy each user out of the reader's block.
@@ -167,15 +141,6 @@ struct Task {
     ~Task() { MLFreeHuge(task.stream); }
 };
 
-void BM_BareSplit(benchmark::State& state)
-{
-    const std::string& text = List();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(BareSplit(text));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
 void BM_Parse(benchmark::State& state)
 {
     const std::string& text = List();
@@ -200,46 +165,45 @@ void BM_Write(benchmark::State& state)
     }
 }
 
-// Both in the same loop: the ratio of parsing (and writing) to the bare split. Loading the
-// stream buffer is the transfer's work and stays out of the parse's time. The ratios are
-// given over the whole run and of the fastest rounds of each (the split reads memory, the
-// parse computes: a busy neighbour on the machine slows the one far more than the other).
-void BM_RatioToBareSplit(benchmark::State& state)
+// Both in the same loop, so that a loaded machine slows both alike: reading the list costs at
+// most a quarter of moving its bytes over SPX (read_over_spx <= 0.25). Loading the stream
+// buffer is the transfer's work and stays out of the read's time.
+void BM_ReadOverSpx(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const std::string& text = List();
     Task t;
-    double split = 0, parse = 0, write = 0;
-    double bestSplit = 1e9, bestParse = 1e9, bestWrite = 1e9;
+    SpxRig spx;
+    if (!spx.ok) {
+        state.SkipWithError("no SPX connection");
+        return;
+    }
+    double moved = 0, read = 0, written = 0;
     for (auto _ : state) {
         auto a = Clock::now();
-        benchmark::DoNotOptimize(BareSplit(text));
-        double s = std::chrono::duration<double>(Clock::now() - a).count();
-        Load(t.task, text);
+        if (!spx.Transfer(text.data(), text.size())) {
+            state.SkipWithError("send failed");
+            break;
+        }
         auto b = Clock::now();
-        ParseLoaded(t.task);
+        Load(t.task, text);
         auto c = Clock::now();
-        benchmark::DoNotOptimize(Write(t.task));
+        ParseLoaded(t.task);
         auto d = Clock::now();
-        double p = std::chrono::duration<double>(c - b).count();
-        double w = std::chrono::duration<double>(d - c).count();
-        split += s;
-        parse += p;
-        write += w;
-        bestSplit = std::min(bestSplit, s);
-        bestParse = std::min(bestParse, p);
-        bestWrite = std::min(bestWrite, w);
+        benchmark::DoNotOptimize(Write(t.task));
+        auto e = Clock::now();
+        moved += std::chrono::duration<double>(b - a).count();
+        read += std::chrono::duration<double>(d - c).count();
+        written += std::chrono::duration<double>(e - d).count();
     }
-    state.counters["parse_over_split"] = parse / split;
-    state.counters["write_over_split"] = write / split;
-    state.counters["best_parse_over_split"] = bestParse / bestSplit;
-    state.counters["best_write_over_split"] = bestWrite / bestSplit;
+    state.counters["read_over_spx"] = moved > 0 ? read / moved : 0;
+    state.counters["write_over_spx"] = moved > 0 ? written / moved : 0;
+    state.counters["users"] = static_cast<double>(g_users.size());
 }
 
 } // namespace
 
-BENCHMARK(BM_BareSplit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RatioToBareSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOverSpx)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

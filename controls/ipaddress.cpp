@@ -24,6 +24,10 @@ BEGIN_MESSAGE_MAP(CIPMask, CIPAddress)
     ON_MESSAGE(WM_IPMASKERROR, OnMaskError)
 END_MESSAGE_MAP()
 
+BEGIN_MESSAGE_MAP(CIPAddressExported, CIPAddress)
+    ON_MESSAGE(WM_NCCREATE, OnNcCreate)
+END_MESSAGE_MAP()
+
 CString CIPAddress::Text() const
 {
     CString text;
@@ -218,6 +222,12 @@ LRESULT CIPAddressExported::WndProcHook(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     control->m_pfnSuper = s_EditProc;
     return ::CallWindowProc(reinterpret_cast<WNDPROC>(::GetWindowLongPtr(hwnd, GWLP_WNDPROC)), hwnd, msg, wParam,
                             lParam);
+}
+
+LRESULT CIPAddressExported::OnNcCreate(WPARAM, LPARAM)
+{
+    TRACE("CIPAddressExported::OnNcCreate () - about to call CIPAddress::OnNcCreate ()\n");
+    return Default();
 }
 
 BOOL CIPAddressErrorDialog::OnInitDialog()

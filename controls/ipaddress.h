@@ -71,10 +71,12 @@ protected:
 
 // The object attached to a window of class "IPedit"; it deletes itself with its window.
 class CIPAddressExported : public CIPAddress {
+    DECLARE_MESSAGE_MAP()
 public:
     static LRESULT WndProcHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 protected:
+    LRESULT OnNcCreate(WPARAM, LPARAM);
     void PostNcDestroy() override { delete this; }
 };
 

@@ -151,7 +151,12 @@ CView* CPagedMDIChildWnd::CreateView(CRuntimeClass* viewClass, CCreateContext* c
     }
     if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(), this, childId, context)) {
         TRACE("Warning: couldn't create view for frame\n");
-        return nullptr; // a view that failed to create has freed itself
+        // A view whose window was begun frees itself when it goes; a form view that found
+        // no window to make (no template) has not, and is freed here.
+        if (view->IsKindOf(RUNTIME_CLASS(CFormView))) {
+            delete view;
+        }
+        return nullptr;
     }
     return view;
 }
@@ -382,6 +387,19 @@ END_MESSAGE_MAP()
 CPageFormView::CPageFormView(UINT templateId) : CFormView(templateId), m_TemplateId(templateId) {}
 
 CPageFormView::CPageFormView(LPCSTR templateName) : CFormView(templateName), m_TemplateId(0) {}
+
+BOOL CPageFormView::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                           CCreateContext* context)
+{
+    if (!CFormView::Create(className, title, style, rect, parent, id, context)) {
+        return FALSE;
+    }
+    // A dialog-made window may reach its object only after WM_CREATE.
+    if (m_InitialRect.IsRectEmpty()) {
+        m_InitialRect = CRect(0, 0, GetTemplateSize().cx, GetTemplateSize().cy);
+    }
+    return TRUE;
+}
 
 int CPageFormView::OnCreate(LPCREATESTRUCT cs)
 {

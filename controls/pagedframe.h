@@ -106,6 +106,10 @@ public:
     // when storing refuses the page change or the close.
     virtual BOOL ExchangeWithDocument(BOOL toDocument) = 0;
 
+    // The window gets its template's size; that size is the page's initial rectangle.
+    BOOL Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                CCreateContext* context = nullptr) override;
+
     UINT GetTemplateID() const { return m_TemplateId; }
     CRect GetInitialRect() const { return m_InitialRect; }
 

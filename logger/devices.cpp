@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 DeviceTableRecord DeviceTable;
 
@@ -145,6 +146,24 @@ void TakeReply(HWND dlg, const BYTE* header, const BYTE* data)
     }
 }
 
+// Replies copied out by the receive ECBs' service routine, which posts each listen again at
+// once, so a burst of replies from many routers finds a listen for every one.
+struct SapReply {
+    BYTE header[30];
+    BYTE data[kSapData];
+};
+std::vector<SapReply> g_replies;
+
+void TakeSapEcb(ECB* ecb)
+{
+    if (ecb->completionCode == 0) {
+        SapReply& r = g_replies.emplace_back();
+        std::memcpy(r.header, ecb->fragmentDescriptor[0].address, sizeof r.header);
+        std::memcpy(r.data, ecb->fragmentDescriptor[1].address, sizeof r.data);
+    }
+    IPXListenForPacket(g_logger.ipxTask, ecb);
+}
+
 } // namespace
 
 std::string DeviceLineText(const DeviceEntry& entry)
@@ -186,6 +205,7 @@ BOOL DiscoverDevices(HWND dlg, bool showStatus)
     for (Receive& r : receives) {
         r = Receive{};
         r.ecb.socketNumber = socket;
+        r.ecb.ESRAddress = TakeSapEcb;
         r.ecb.fragmentCount = 2;
         r.ecb.fragmentDescriptor[0] = {r.header, sizeof r.header};
         r.ecb.fragmentDescriptor[1] = {r.data, sizeof r.data};
@@ -219,26 +239,19 @@ BOOL DiscoverDevices(HWND dlg, bool showStatus)
             ++next;
         }
         Relinquish();
-        for (Receive& r : receives) {
-            if (r.ecb.inUseFlag != 0) {
-                continue;
-            }
-            BYTE header[30];
-            BYTE data[kSapData];
-            const bool ok = r.ecb.completionCode == 0;
-            std::memcpy(header, r.header, sizeof header);
-            std::memcpy(data, r.data, sizeof data);
-            IPXListenForPacket(task, &r.ecb);
-            if (ok) {
-                TakeReply(dlg, header, data);
-            }
+        std::vector<SapReply> replies;
+        replies.swap(g_replies);
+        for (const SapReply& r : replies) {
+            TakeReply(dlg, r.header, r.data);
         }
     }
     for (Receive& r : receives) {
+        r.ecb.ESRAddress = nullptr;
         if (r.ecb.inUseFlag) {
             IPXCancelEvent(task, &r.ecb);
         }
     }
+    g_replies.clear();
     if (send.inUseFlag) {
         IPXCancelEvent(task, &send);
     }
@@ -309,6 +322,7 @@ void LoadLoggedDevices(HWND dlg)
 
 void SaveLoggedDevices()
 {
+    ForgetLoggedNames();
     WritePrivateProfileString(kLoggedSection, nullptr, nullptr, g_logger.iniPath);
     for (int i = 0; i < DeviceTable.count; ++i) {
         const DeviceEntry& e = *DeviceTable.entries[i];
@@ -318,6 +332,7 @@ void SaveLoggedDevices()
             WritePrivateProfileString(kLoggedSection, key, e.name.c_str(), g_logger.iniPath);
         }
     }
+    ForgetLoggedNames();
 }
 
 BOOL DEVICEPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM)

@@ -162,6 +162,7 @@ struct LoggerGlobals {
     unsigned autosaveCounter = 0;
     bool autosaving = false;
     bool creationFailed = false;
+    bool relinquishTimer = false; // the 10 ms timer of modal loops runs
     HWND statusWindow = nullptr;
     char iniPath[256] = {};
     BYTE stationAddress[12] = {}; // network, node, socket 0x9010 (network order)
@@ -219,6 +220,8 @@ std::size_t QueuedTrapCount();
 void ClearTrapQueue();
 BOOL IsActivityTrap(const SNMP_CONTEXT* ctx);
 void LookUpDeviceName(const BYTE* address, char* nodeText, char* name);
+// The cached [Logged Devices] is read again at the next look-up.
+void ForgetLoggedNames();
 BOOL FormatTrapLine(const SNMP_CONTEXT* ctx, char* line, TrapLineRecord* record, const char* name,
                     const char* nodeText);
 void FormatTrapTime(std::uint32_t timeStamp, char* output, std::size_t size);

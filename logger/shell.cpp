@@ -197,6 +197,10 @@ BOOL LoggerIdle(LONG)
 {
     // Another pass at once only while the IPX layer sees activity.
     static std::uint64_t seen = 0;
+    if (g_logger.relinquishTimer && g_logger.mainWindow) {
+        KillTimer(g_logger.mainWindow, kRelinquishTimer);
+        g_logger.relinquishTimer = false;
+    }
     Relinquish();
     const std::uint64_t now = ktw::ipx::ActivityCount();
     const bool moved = now != seen;
@@ -249,7 +253,6 @@ LRESULT LOGGERWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         g_logger.mainWindow = hwnd;
         if (CreateLogLists(hwnd) && PostTrapListens()) {
             g_logger.menu = GetMenu(hwnd);
-            SetTimer(hwnd, kRelinquishTimer, kRelinquishPeriodMs, CALLBACK_Relinquish);
             if (LoggerSettings.autosave) {
                 WriteLogMarker(true);
             }
@@ -314,6 +317,14 @@ LRESULT LOGGERWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             InvalidateRect(hwnd, nullptr, TRUE);
             UpdateWindow(hwnd);
         }
+        return 0;
+    case WM_ENTERIDLE:
+        // A modal loop runs no idle passes: while one runs, a timer gives the IPX interface
+        // control (the next idle pass of the main loop ends it).
+        if (!g_logger.relinquishTimer) {
+            g_logger.relinquishTimer = SetTimer(hwnd, kRelinquishTimer, kRelinquishPeriodMs, CALLBACK_Relinquish) != 0;
+        }
+        Relinquish();
         return 0;
     case WM_TRAPPACKET:
         OnTrapPacket(hwnd);
@@ -399,6 +410,7 @@ HWND StartLogger(HINSTANCE instance, int show)
 {
     g_logger = LoggerGlobals{};
     g_logger.instance = instance;
+    ForgetLoggedNames();
     if (!LoadLoggerResources()) {
         return nullptr;
     }

@@ -31,27 +31,41 @@ std::deque<QueuedPacket> g_queue;
 
 void PostListen(ECB* ecb) { IPXListenForPacket(g_logger.ipxTask, ecb); }
 
-// [Logged Devices], read again only when the INI file changes.
+// [Logged Devices], read again only when the INI file changes; the file is looked at no more
+// than every 100 ms (this program's own rewrite of the section forgets the cache at once).
 struct NameCache {
+    std::string iniPath;
     std::string path;
     timespec mtime{};
     off_t size = -1;
-    bool valid = false;
+    bool valid = false;  // the file existed when last read
+    bool loaded = false; // looked at since the cache was made
+    DWORD checked = 0;
     std::map<std::string, std::string> names; // upper-case node key -> name
 };
 NameCache g_names;
+constexpr DWORD kNameCheckMs = 100;
 
 void LoadLoggedNames()
 {
-    const std::string host = ktw::ProfileHostPath(g_logger.iniPath);
+    if (g_names.iniPath != g_logger.iniPath || g_names.path.empty()) {
+        g_names = NameCache{};
+        g_names.iniPath = g_logger.iniPath;
+        g_names.path = ktw::ProfileHostPath(g_logger.iniPath);
+    } else if (g_names.loaded && GetTickCount() - g_names.checked < kNameCheckMs) {
+        return;
+    }
+    g_names.checked = GetTickCount();
+    const bool first = !g_names.loaded;
+    g_names.loaded = true;
+    const std::string& host = g_names.path;
     struct stat st {};
     bool exists = ::stat(host.c_str(), &st) == 0;
-    if (g_names.valid && g_names.path == host && exists && st.st_size == g_names.size &&
+    if (!first && g_names.valid && exists && st.st_size == g_names.size &&
         st.st_mtim.tv_sec == g_names.mtime.tv_sec && st.st_mtim.tv_nsec == g_names.mtime.tv_nsec) {
         return;
     }
     g_names.names.clear();
-    g_names.path = host;
     g_names.valid = exists;
     g_names.size = exists ? st.st_size : -1;
     g_names.mtime = exists ? st.st_mtim : timespec{};
@@ -71,6 +85,12 @@ void LoadLoggedNames()
         g_names.names.emplace(key, value);
     }
 }
+
+} // namespace
+
+void ForgetLoggedNames() { g_names = NameCache{}; }
+
+namespace {
 
 bool IsIntegerFamily(u8 type)
 {

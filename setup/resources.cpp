@@ -25,10 +25,10 @@ dialog VornDestDirDlg 40 40 220 90 caption "Setup Directory" style WS_POPUP|WS_C
   control 2 BUTTON "Cancel" 120 68 48 14 style BS_PUSHBUTTON|WS_TABSTOP
 end
 
-dialog VornCopyFilesDlg 40 40 220 74 caption "Vorn K490 Management Facility Setup" style WS_POPUP|WS_CAPTION|DS_MODALFRAME font 8 "Helv"
-  control 129 STATIC "" 8 8 204 8
-  control 100 progress "" 8 22 204 14
-  control 2 BUTTON "Cancel" 86 50 48 14 style BS_DEFPUSHBUTTON|WS_TABSTOP
+dialog VornCopyFilesDlg 40 40 280 74 caption "Vorn K490 Management Facility Setup" style WS_POPUP|WS_CAPTION|DS_MODALFRAME font 8 "Helv"
+  control 129 STATIC "" 8 8 264 8
+  control 100 progress "" 8 22 264 14
+  control 2 BUTTON "Cancel" 116 50 48 14 style BS_DEFPUSHBUTTON|WS_TABSTOP
 end
 
 dialog SourceDirDlg 40 40 220 110 caption "Cannot Find File" style WS_POPUP|WS_CAPTION|DS_MODALFRAME font 8 "Helv"

@@ -24,11 +24,11 @@ u32 StreamBufferReserve(ML_TASK* task)
         return 0;
     }
     u32 want = task->streamCount;
-    if (want > 0xFFFFFFFFu - sizeof(STREAM_BUFFER) - ML_STREAM_SLACK) {
+    if (want > 0xFFFFFFFFu - sizeof(STREAM_BUFFER)) {
         return ML_ERR_NO_MEMORY;
     }
     auto* fresh =
-        static_cast<STREAM_BUFFER*>(MLAllocHuge(want + static_cast<u32>(sizeof(STREAM_BUFFER)) + ML_STREAM_SLACK));
+        static_cast<STREAM_BUFFER*>(MLAllocHuge(want + static_cast<u32>(sizeof(STREAM_BUFFER))));
     if (!fresh) {
         return ML_ERR_NO_MEMORY;
     }
@@ -59,11 +59,11 @@ u32 StreamBufferLoad(ML_TASK* task, const void* text, u32 length)
     // is not a reason to move the buffer). A new one need not be cleared: every byte of it
     // is written below (the old buffer's bytes, which a reserve would copy, are all replaced).
     if (!task->stream || task->stream->capacity < length) {
-        if (length > 0xFFFFFFFFu - sizeof(STREAM_BUFFER) - ML_STREAM_SLACK) {
+        if (length > 0xFFFFFFFFu - sizeof(STREAM_BUFFER)) {
             return ML_ERR_NO_MEMORY;
         }
         auto* fresh = static_cast<STREAM_BUFFER*>(
-            MLAllocHugeUncleared(length + static_cast<u32>(sizeof(STREAM_BUFFER)) + ML_STREAM_SLACK));
+            MLAllocHugeUncleared(length + static_cast<u32>(sizeof(STREAM_BUFFER))));
         if (!fresh) {
             return ML_ERR_NO_MEMORY;
         }

@@ -197,10 +197,9 @@ u32 MLCreateTask(ML_TASK** taskOut, u16* idOut, u16 protocol, u32 timeOut, u16 r
     }
     if (ok && size) {
         if (streamFlag) {
-            ok = (task->stream = static_cast<STREAM_BUFFER*>(MLAllocHuge(size + ML_STREAM_SLACK))) != nullptr;
+            ok = (task->stream = static_cast<STREAM_BUFFER*>(MLAllocHuge(size))) != nullptr;
         } else {
             ok = (task->reply = static_cast<u8*>(MLAllocZero(0, static_cast<u16>(size)))) != nullptr;
-            task->ownsReply = 1;
         }
     }
     if (ok && fileName) {

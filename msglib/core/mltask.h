@@ -15,7 +15,7 @@ struct STREAM_BUFFER {
     u32 readPosition;  // offset of the first unread byte
     u16 section;       // the section the document reader is in; 0 none
     u32 capacity;      // size of the data area
-    u8 data[1];        // capacity bytes and the NUL, then ML_STREAM_SLACK bytes
+    u8 data[1];        // capacity bytes and the NUL
 };
 #pragma pack(pop)
 static_assert(sizeof(STREAM_BUFFER) == 15);
@@ -70,12 +70,11 @@ struct ML_TASK {
     ML_TASK* prev;
     ML_TASK* next;
 
-    // Beyond the original record:
+    // The library's own bookkeeping:
     char* fileName;      // local-file transfers: the file name, owned by the task
     u16 running;         // > 0 while a runner has the task's step or callback on the stack
     u8 cancelled;        // cancel or shut-down came while running: the runner frees it
     u8 linked;           // in the list
-    u8 ownsReply;        // the reply buffer was allocated by the creator
     u16 chunkSize;       // stream tasks: the text writer's chunk size
     ML_REPLY_CHECK replyCheck; // what the driver checks a reply against, and its length
 };
@@ -133,9 +132,5 @@ void MLCopyCommunity(ML_TASK* task, const void* community);
 
 // Sizes the stream buffer is made with (the transfer code sets its capacity).
 constexpr u32 ML_STREAM_BLOCK_SIZE = 3219;
-// Bytes every stream buffer has behind the NUL of its data area, never written and of no
-// meaning: a reader of the text may read a few bytes past its end in one step (and then
-// disregard them) instead of stopping at every byte to look where the text ends.
-constexpr u32 ML_STREAM_SLACK = 64;
 constexpr u32 ML_STREAM_CAPACITY = 3204;
 constexpr u16 ML_PACKET_SIZE = 546;

@@ -124,10 +124,6 @@ const Section* RecordSection(u16 id);
 u32 CfgFormatAtPassword(const char* plain, u16 width, char* text, std::size_t capacity);
 bool CfgReadAtPassword(const TEXT_TRANSFER& tx, char* field, u16 width, const char* value);
 
-// Whether the parse reads plain key lines where they stand (true) or leaves every line to
-// the general line and field readers; the two read the same. For tests that compare them.
-extern bool g_lineReaderInPlace;
-
 } // namespace cfgdoc
 
 // Range-for over the header table.

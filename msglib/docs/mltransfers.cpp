@@ -6,7 +6,6 @@
 #include <new>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "msglib/core/mlapi.h"
@@ -148,7 +147,7 @@ u32 ReadWhole(ML_TASK* task, u16 nextState)
     return 0;
 }
 
-// Local file writes: a temporary file beside the named one, owner-only.
+// Local file writes: a temporary file beside the named one, owner-only (as mkstemp makes it).
 u32 OpenForWrite(ML_TASK* task)
 {
     TRANSFER_STATE* st = StateOf(task);
@@ -163,7 +162,6 @@ u32 OpenForWrite(ML_TASK* task)
         st->tempPath[0] = 0;
         return ML_ERR_FILE_OPEN;
     }
-    fchmod(fd, S_IRUSR | S_IWUSR);
     task->file = fdopen(fd, "wb");
     if (!task->file) {
         close(fd);

@@ -68,12 +68,6 @@ u32 UserDispatchKey(TEXT_TRANSFER& tx, void* record, u16 section, const char* ke
 // every other line is still read, and the first rejection (0x8035 / 0x8036) is returned at
 // the end. 0x8002 and a non-zero callback answer end it at once.
 u32 UserTextParse(TEXT_TRANSFER& tx, USER_LIST_RECORD* record);
-// Most user lines are read in one pass where they stand (those that the line reader would
-// pass on unchanged); off, every line goes through the line reader and UserEntryParse. Both
-// give the same users: the tests compare them. widestScan: the one pass scans a line with the
-// widest vectors the processor has (else 16 bytes a step). Both on by default.
-void UserReadInOnePass(bool on, bool widestScan = true);
-
 // Writers. baseline may be null (every list-wide value is written).
 u32 UserWriteVersion(TEXT_TRANSFER& tx);
 u32 UserWriteOptions(TEXT_TRANSFER& tx, const USER_LIST_RECORD* current, const USER_LIST_RECORD* baseline);

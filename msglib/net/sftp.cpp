@@ -7,6 +7,7 @@
 
 #include "msglib/core/mlmem.h"
 #include "msglib/core/mlstream.h"
+#include "msglib/core/texthelpers.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/snmp/password.h"
 
@@ -40,26 +41,6 @@ void SkipReply(ML_TASK* task)
     s->unread -= n;
 }
 
-bool StartsWithNoCase(const char* line, const char* expected)
-{
-    for (; *expected; ++line, ++expected) {
-        if (std::tolower(static_cast<unsigned char>(*line)) != std::tolower(static_cast<unsigned char>(*expected))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool EqualNoCase(const char* a, const char* b) { return StartsWithNoCase(a, b) && a[std::strlen(b)] == 0; }
-
-void Scrub(void* p, std::size_t n)
-{
-    volatile u8* b = static_cast<volatile u8*>(p);
-    while (n--) {
-        *b++ = 0;
-    }
-}
-
 } // namespace
 
 void SftpBind(ML_TASK* task, SPX_RECEIVE_CALLBACK receive)
@@ -77,10 +58,10 @@ void SftpUnbind(ML_TASK* task)
 
 u32 SftpClassifyReply(const char* line)
 {
-    if (EqualNoCase(line, "-Not logged in")) {
+    if (TextEqualNoCase(line, "-Not logged in")) {
         return ML_ERR_LOGIN;
     }
-    if (EqualNoCase(line, "-could not allocate space")) {
+    if (TextEqualNoCase(line, "-could not allocate space")) {
         return ML_ERR_TOO_LARGE;
     }
     if (line[0] != '-') {
@@ -212,7 +193,7 @@ u32 SftpExpect(ML_TASK* task, const char* expected, u16 firstWait)
         return r;
     }
     const char* line = SftpTakeLine(task);
-    u32 result = StartsWithNoCase(line, expected) ? 0u : SftpClassifyReply(line);
+    u32 result = TextStartsNoCase(line, expected) ? 0u : SftpClassifyReply(line);
     SkipReply(task);
     return result;
 }
@@ -383,12 +364,12 @@ u32 SftpLogin(ML_TASK* task, const char* extra)
     char user[ML_CREDENTIALS_SIZE];
     char password[ML_PASSWORD_MAX + 1];
     if (MLUnpackCredentials(task->community, user, sizeof user, password, sizeof password) != 0) {
-        Scrub(password, sizeof password);
+        TextWipe(password, sizeof password);
         return ML_ERR_LOGIN;
     }
     char form[ML_SCRAMBLED_TEXT_SIZE] = {};
     u16 formLength = PasswordEncode(VERSION_3, password, form);
-    Scrub(password, sizeof password);
+    TextWipe(password, sizeof password);
     if (formLength == 0) {
         return ML_ERR_LOGIN;
     }
@@ -398,7 +379,7 @@ u32 SftpLogin(ML_TASK* task, const char* extra)
     std::size_t extraLength = extra ? std::strlen(extra) + 1 : 0;
     std::size_t length = userLength + 38 + extraLength;
     if (length > SPX_MAX_DATA) {
-        Scrub(form, sizeof form);
+        TextWipe(form, sizeof form);
         return ML_ERR_SFTP;
     }
     u8* p = message;
@@ -415,8 +396,8 @@ u32 SftpLogin(ML_TASK* task, const char* extra)
         std::memcpy(p, extra, extraLength);
     }
     u32 r = SftpSendCommand(task, message, static_cast<u16>(length));
-    Scrub(message, sizeof message);
-    Scrub(form, sizeof form);
+    TextWipe(message, sizeof message);
+    TextWipe(form, sizeof form);
     if (r != 0) {
         return ML_ERR_SFTP;
     }
@@ -456,7 +437,7 @@ u32 SftpSkipToLine(ML_TASK* task, const char* expected, SPX_RECEIVE_CALLBACK rec
             return r;
         }
         const char* line = SftpTakeLine(task);
-        if (EqualNoCase(line, expected)) {
+        if (TextEqualNoCase(line, expected)) {
             SkipReply(task);
             return 0;
         }

@@ -522,9 +522,34 @@ u32 TakeInstance(const SNMP_VARBIND* vb, const MLItem& column, u16 room, u16* sl
     return 0;
 }
 
+// A wide walk keeps its instance in the work words: its length, then its sub-identifiers.
+u32 BuildWide(ML_TASK* t, const MLWalkSpec& w)
+{
+    if (t->work[0] == 0) {
+        t->work[0] = w.startZeros ? w.startZeros : 1;
+        std::memset(t->work + 1, 0, t->work[0] * sizeof(u16));
+    }
+    for (u8 i = 0; i < w.count; ++i) {
+        u16 name[BER_MAX_OID];
+        u16 n = MLBuildOid(w.columns[i].oid, name, t->work + 1, t->work[0]);
+        if (u32 r = SnmpAddVarBind(t->snmpContext, name, n, SNMP_NULL, nullptr, 0)) {
+            return r;
+        }
+    }
+    return 0;
+}
+
+u32 TakeWideInstance(ML_TASK* t, const SNMP_VARBIND* vb, const MLWalkSpec& w)
+{
+    return MLTakeWideInstance(vb, w.columns[0].oid, w.room, t->work);
+}
+
 u32 BuildWalk(ML_TASK* t, void* spec)
 {
     const auto& w = *static_cast<const MLWalkSpec*>(spec);
+    if (w.flags & ML_WALK_WIDE) {
+        return BuildWide(t, w);
+    }
     if (t->pduType == SNMP_PDU_GETNEXT && MLAtomSpecOf(t->atom)->form == ML_FORM_ROW_WALK) {
         return MLAddBindings(t->snmpContext, w.columns, 1, nullptr, t->work);
     }
@@ -547,11 +572,26 @@ u32 ParseRow(ML_TASK* t, void* spec)
         return ML_ERR_SNMP;
     }
     const SNMP_VARBIND* vb = t->snmpContext->varBinds;
+    bool wide = (w.flags & ML_WALK_WIDE) != 0;
+    if (wide) {
+        if (u32 r = TakeWideInstance(t, vb, w)) {
+            return r;
+        }
+    }
     u16 taken = 0; // slots whose instance this row has taken already
     for (u8 i = 0; i < w.count; ++i, vb = vb->next) {
         const MLItem& c = w.columns[i];
         u16 slot = c.flags & ML_COL_SLOT_MASK;
-        if (t->pduType == SNMP_PDU_GETNEXT && !(taken & (1u << slot))) {
+        if ((c.flags & ML_COL_NO_CHECK) || (wide && i == 0)) {
+            // taken without looking at its name
+        } else if (wide) {
+            u16 prefix[BER_MAX_OID];
+            u16 p = MLBuildOid(c.oid, prefix);
+            bool within = vb->oidLength > p && std::memcmp(vb->oid, prefix, p * sizeof(u16)) == 0;
+            if (!within && !(c.flags & ML_COL_OPTIONAL)) {
+                return ML_ERR_BAD_VARIABLE;
+            }
+        } else if (t->pduType == SNMP_PDU_GETNEXT && !(taken & (1u << slot))) {
             u32 r = TakeInstance(vb, c, w.room, &t->work[slot]);
             if (r == ML_END_OF_LIST && (i > 0 && (c.flags & ML_COL_OPTIONAL))) {
                 continue;
@@ -569,6 +609,14 @@ u32 ParseRow(ML_TASK* t, void* spec)
             return t->pduType == SNMP_PDU_GETNEXT ? u32{ML_END_OF_LIST} : u32{ML_ERR_BAD_VARIABLE};
         }
         if (u32 r = MLConvert(vb, c.field, row)) {
+            return r;
+        }
+    }
+    if (w.row) {
+        u32 r = w.row(t, w, row, static_cast<u16>(t->walkCount));
+        if (r == 0) {
+            t->workIndex = 1; // this step delivers no record
+        } else if (r != ML_MORE_DATA) {
             return r;
         }
     }
@@ -628,7 +676,8 @@ u32 Walk(ML_TASK* t, bool rowForm)
                 break;
             }
             ++t->walkCount;
-            t->item.record = t->extra;
+            t->item.record = t->workIndex ? nullptr : t->extra;
+            t->workIndex = 0;
             t->state = 1;
             return 0;
         }
@@ -653,6 +702,30 @@ u32 FrameworkStep(ML_TASK* t)
 u32 SetStep(ML_TASK* t) { return RunRequests(t, MLSetSpecOf(t->atom)); }
 
 } // namespace
+
+// The instance of a binding after a column's name: 0x8022 outside the column, 0x802B when it
+// does not increase on the kept one or is longer than the room; kept: length, sub-identifiers.
+u32 MLTakeWideInstance(const SNMP_VARBIND* vb, const MLOid& column, u16 room, u16* kept)
+{
+    u16 prefix[BER_MAX_OID];
+    u16 p = MLBuildOid(column, prefix);
+    if (!vb || vb->oidLength <= p || std::memcmp(vb->oid, prefix, p * sizeof(u16)) != 0) {
+        return ML_END_OF_LIST;
+    }
+    u16 n = static_cast<u16>(vb->oidLength - p);
+    const u16* inst = vb->oid + p;
+    u16 had = kept[0], same = 0;
+    while (same < n && same < had && inst[same] == kept[1 + same]) {
+        ++same;
+    }
+    bool increases = same < n && same < had ? inst[same] > kept[1 + same] : n > had;
+    if (!increases || n > room) {
+        return ML_ERR_BAD_VARIABLE;
+    }
+    kept[0] = n;
+    std::memcpy(kept + 1, inst, n * sizeof(u16));
+    return 0;
+}
 
 u32 MLRunRowWalk(ML_TASK* t) { return Walk(t, true); }
 u32 MLRunColumnWalk(ML_TASK* t) { return Walk(t, false); }

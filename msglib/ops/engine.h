@@ -10,10 +10,13 @@
 //             Every conversion is one case of MLConvert; `arg` is the converter's parameter
 //             (the version form, a mask). For sets the same field says what is sent.
 //   MLItem    {oid, field, flags}: one binding of a request.
-//   MLRequestSpec {pdu, items, count, flags, native}: one request. Flags: ML_REQ_CHECK_FIRST
-//             (the first binding of the reply must name the first object, else 0x802B).
-//             Fewer bindings than asked give 0x8010. A native request names its code bytes and
-//             the shortest reply it reads (shorter: 0x8010).
+//   MLRequestSpec {pdu, items, count, flags, native, nativeLength, minReply, condOffset}: one
+//             request. Flags: ML_REQ_CHECK_FIRST (the first binding of the reply must name the
+//             first object, else 0x802B), ML_REQ_LAST_IF (the last item only when the record
+//             byte at condOffset is 1 and the next one not 0). Fewer bindings than asked give
+//             0x8010. A native request names its code bytes and the shortest reply it reads
+//             (shorter: 0x8010); its items are reply fields. A variant's list ends with
+//             ML_REQUESTS_END.
 //   MLWalkSpec {columns, count, rowBase, rowStride, maxRows, countOffset, room, flags, row}:
 //             a GetNext walk: the columns (offsets inside the row slot), the row slot of row
 //             i at rowBase + i * rowStride, the row counter at countOffset (u32; ML_NO_COUNT
@@ -23,9 +26,12 @@
 //             walk goes on from the instance returned, and a name that does not increase or an
 //             instance above `room` ends it with 0x802B. At most maxRows rows are kept.
 //   MLAtomSpec {atom, form, replyStatus, completion, recordSize, clear, variant, requests,
-//             walks, hooks, dataTag}: what one atom does. `clear` says what is cleared before the reply is
-//             stored (ML_CLEAR_RECORD: the whole record; ML_CLEAR_NONE). `variant` picks the
-//             row of `requests` (one request list per variant, ended by a null request).
+//             walks, walkCount, prepare, afterRequest, dataTag}: what one atom does. `clear`
+//             says what is cleared before the reply is stored (ML_CLEAR_RECORD: the whole
+//             record; ML_CLEAR_NONE). `variant` picks the row of `requests` (one request list
+//             per variant). Framework gets register their spec with MLRegisterAtomSpec, framework
+//             sets with MLRegisterSetSpec (the step finds it by the task's atom); single-function
+//             handlers pass theirs to MLRunSingleRead or MLRunHeaderWalk.
 //
 // The three walk forms:
 //   1. Header then GetNext of columns (MLRunHeaderWalk, single-function): one header request,
@@ -125,6 +131,7 @@ enum : u8 {
     ML_COL_NO_CHECK = 0x10,   // walks: the value is taken without looking at its name
     ML_COL_OPTIONAL = 0x20,   // walks: a binding outside the column leaves the row counted
     ML_COL_ROW_BY_INSTANCE = 0x40, // walks: the value goes to row (instance - 1), 1..maxRows
+    ML_COL_PAST_ROWS = 0x80,  // with ML_COL_ROW_BY_INSTANCE: an instance past the rows is passed over
     ML_ITEM_INSTANCE_AT_ARG = 0x80, // requests: one more sub-identifier, the u16 at record + arg
 };
 
@@ -163,6 +170,8 @@ using ML_ROW_HOOK = u32 (*)(ML_TASK* task, const MLWalkSpec& walk, u8* record, u
 
 enum : u8 {
     ML_WALK_QUIET = 0x01,  // rows go to no callback and do not count
+    ML_WALK_WIDE = 0x02,   // form 3: one instance of up to `room` sub-identifiers after the first
+                           // column's name, asked for every column; it starts as startZeros zeros
 };
 
 struct MLWalkSpec {
@@ -172,9 +181,10 @@ struct MLWalkSpec {
     u16 rowStride;
     u8 maxRows;
     u16 countOffset;
-    u16 room;        // largest instance the task takes
+    u16 room;        // largest instance the task takes (ML_WALK_WIDE: its sub-identifiers)
     u8 flags;
-    ML_ROW_HOOK row;
+    ML_ROW_HOOK row; // form 3: also answers 0 for a step that delivers no record
+    u8 startZeros = 0; // ML_WALK_WIDE: sub-identifiers of the first instance (0: one)
 };
 
 enum : u8 { ML_CLEAR_NONE = 0, ML_CLEAR_RECORD = 1 };
@@ -216,6 +226,10 @@ u16 MLBuildOid(const MLOid& oid, u16* out, const u16* instance = nullptr, u16 in
 int MLOidEquals(const SNMP_VARBIND* vb, const MLOid& oid);
 // 1 when the binding's name lies under the identifier and has exactly one more sub-identifier.
 int MLOidUnder(const SNMP_VARBIND* vb, const MLOid& oid);
+
+// The instance after a column's name, of up to `room` sub-identifiers, going on from the kept one
+// (kept[0] its length, then its sub-identifiers): 0, 0x8022 outside the column, or 0x802B.
+u32 MLTakeWideInstance(const SNMP_VARBIND* vb, const MLOid& column, u16 room, u16* kept);
 
 // Values.
 u32 MLConvert(const SNMP_VARBIND* vb, const MLField& f, u8* record);

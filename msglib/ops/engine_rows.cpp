@@ -28,7 +28,8 @@ u32 FinishQuiet(ML_TASK* t, u32 result)
 // A failure of a reply goes to the callback with no record, and ends the read.
 u32 Fail(ML_TASK* t, const MLRowReadSpec& s, u32 result)
 {
-    if (!(s.flags & ML_ROWS_QUIET_FAILURES)) {
+    bool quiet = (s.flags & ML_ROWS_QUIET_FAILURES) || ((s.flags & ML_ROWS_ANSWER_ENDS) && !t->async);
+    if (!quiet) {
         Callback(t, result, nullptr);
     }
     return FinishQuiet(t, result);
@@ -192,7 +193,9 @@ u32 MLRunRowRead(const MLGetArgs& a, ML_STEP entry, const MLRowReadSpec& s, cons
         }
         case kNext:
             if (!Under(vb, t->work + kStart + 1, s.prefix)) {
-                Callback(t, s.endCode, nullptr);
+                if (!(s.flags & ML_ROWS_ANSWER_ENDS) || t->async) {
+                    Callback(t, s.endCode, s.flags & ML_ROWS_ANSWER_ENDS ? record : nullptr);
+                }
                 return FinishQuiet(t, s.endCode);
             }
             if (vb->oidLength > s.nameRoom || !After(vb, t->work + kKept + 1, kept)) {
@@ -216,8 +219,12 @@ u32 MLRunRowRead(const MLGetArgs& a, ML_STEP entry, const MLRowReadSpec& s, cons
                 Callback(t, ML_END_OF_LIST, record);
                 return FinishQuiet(t, ML_END_OF_LIST);
             }
-            if (Callback(t, ML_MORE_DATA, record) == 1) {
-                return FinishQuiet(t, ML_ERR_CANCELLED);
+            if (u32 answer = Callback(t, ML_MORE_DATA, record); answer != 0) {
+                bool ends = s.flags & ML_ROWS_ANSWER_ENDS;
+                if (ends || answer == 1) {
+                    return FinishQuiet(t, !ends ? u32{ML_ERR_CANCELLED} : answer == 1 ? u32{ML_MORE_DATA}
+                                                                                     : u32{ML_END_OF_LIST});
+                }
             }
             t->workIndex = kNext;
             break;

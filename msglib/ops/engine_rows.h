@@ -23,6 +23,8 @@ enum : u8 {
     ML_ROWS_NO_GET = 0x04,      // the GetNext's first binding is the row (a column walk)
     ML_ROWS_ONE = 0x08,         // one row: delivered with 0x8022, which ends the read
     ML_ROWS_QUIET_FAILURES = 0x10, // failures call no callback
+    ML_ROWS_ANSWER_ENDS = 0x20, // a row's answer 1 ends with 0x8023, any other non-zero with 0x8022;
+                                // a synchronous read's end of table and failures call no callback
 };
 
 struct MLRowReadSpec;

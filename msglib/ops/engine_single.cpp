@@ -115,7 +115,10 @@ u32 WalkRow(ML_TASK* t, const MLWalkSpec& w, u8* record)
         u16 k = vb->oid[vb->oidLength - 1];
         if (c.flags & ML_COL_ROW_BY_INSTANCE) {
             if (k < 1 || k > w.maxRows) {
-                continue; // no such row: nothing changes, the instance stays
+                if ((c.flags & ML_COL_PAST_ROWS) && k > *inst) {
+                    *inst = k; // the walk goes on after it
+                }
+                continue; // no such row: nothing changes
             }
             if (k <= *inst) {
                 return ML_ERR_BAD_VARIABLE;
@@ -153,6 +156,10 @@ u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
         if (u32 r = Start(a, entry, s, header.pdu, &t)) {
             return r;
         }
+        t->variant = s.variant ? s.variant(t) : 0;
+        if (header.count == 0) {
+            t->workIndex = 1; // no header: the walks begin at once
+        }
     } else if (!t || a.state > 5) {
         return ML_ERR_TASK_NOT_FOUND;
     }
@@ -167,7 +174,8 @@ u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
                 return FinishQuiet(t, ML_END_OF_LIST);
             }
             u32 r = w ? Send(t, s, SNMP_PDU_GETNEXT, w->columns, w->count, nullptr, 0, t->work)
-                      : Send(t, s, header.pdu, header.items, header.count, nullptr, 0, nullptr);
+                      : Send(t, s, header.pdu, s.requests[t->variant][0].items, s.requests[t->variant][0].count,
+                             nullptr, 0, nullptr);
             if (r) {
                 return MLSingleFinish(t, r, record);
             }
@@ -188,7 +196,7 @@ u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
         }
         if (!w) {
             WriteCount(last, record, 0);
-            if ((r = MLStoreBindings(t->snmpContext, header, record)) != 0) {
+            if ((r = MLStoreBindings(t->snmpContext, s.requests[t->variant][0], record)) != 0) {
                 return MLSingleFinish(t, r, record);
             }
             t->workIndex = 1;
@@ -204,7 +212,10 @@ u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
         r = WalkRow(t, *w, record);
         t->state = kSend;
         if (r == ML_END_OF_LIST && stage < s.walkCount) {
-            ++t->workIndex; // on to the next table
+            ++t->workIndex; // on to the next table, its columns from their start
+            for (u8 i = 0; i < s.walks[stage].count; ++i) {
+                t->work[s.walks[stage].columns[i].flags & ML_COL_SLOT_MASK] = 0;
+            }
             continue;
         }
         if (r != ML_END_OF_LIST && r != ML_MORE_DATA) {
@@ -247,7 +258,7 @@ u32 MLRunSingleRead(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
         }
         if (t->state == kSend) {
             if (u32 r = Send(t, s, q.pdu, q.items, MLRequestItemCount(q, record), q.native, q.nativeLength, nullptr)) {
-                return MLSingleFinish(t, r, record);
+                return FinishQuiet(t, r); // a request that never went out reports nothing
             }
             t->state = kWait;
             if (t->async) {

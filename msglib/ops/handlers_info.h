@@ -27,7 +27,35 @@ u32 MLUserTableGetExactEntry(const MLGetArgs& args);
 u32 MLUserTableSetEntry(const MLSetEntryArgs& args);
 u32 MLUserTableDeleteEntry(const MLDeleteEntryArgs& args);
 
+// Get Info pages, the maker's tables, IP routes and zones.
+u32 MLGetProtocolStates(const MLGetArgs& args);
+u32 MLGetPortConfigs(const MLGetArgs& args);
+u32 MLGetPortSessions(const MLGetArgs& args);
+u32 MLGetModemStatus(const MLGetArgs& args);
+u32 MLGetAtom30(const MLGetArgs& args);
+u32 MLGetAtom53(const MLGetArgs& args);
+u32 MLGetAtom54(const MLGetArgs& args);
+u32 MLGetIpRoutes(const MLGetArgs& args);
+u32 MLGetZoneList(const MLGetArgs& args);
+
+// Port records and the first-generation configuration image.
+void MLPortRowsClear(u16 n, void* buffer);
+u32 MLGetPortRows(const MLGetArgs& args);
+u32 MLGetLegacyConfig(const MLGetArgs& args);
+u32 MLSetLegacyConfig(const MLSetArgs& args);
+
+// IPX routes and the router's own addresses.
+u32 MLGetIpxRoutes(const MLGetArgs& args);
+u32 MLGetAddresses(const MLGetArgs& args);
+u32 MLGetAppleTalkRoutes(const MLGetArgs& args);
+u32 MLGetAtom29(const MLGetArgs& args);
+
 struct MLHandlerInstaller;
 void MLInstallStatsHandlers(const MLHandlerInstaller& install);
 void MLInstallLogHandlers(const MLHandlerInstaller& install);
 void MLInstallUserTableHandlers(const MLHandlerInstaller& install);
+void MLInstallInfoHandlers(const MLHandlerInstaller& install);
+void MLInstallPortHandlers(const MLHandlerInstaller& install);
+void MLInstallRouteHandlers(const MLHandlerInstaller& install);
+void MLInstallAppleTalkHandlers(const MLHandlerInstaller& install);
+void MLInstallEnt463Handlers(const MLHandlerInstaller& install);

@@ -12,4 +12,9 @@ void MLInstallOperationHandlers(const MLHandlerInstaller& install)
     MLInstallStatsHandlers(install);
     MLInstallLogHandlers(install);
     MLInstallUserTableHandlers(install);
+    MLInstallInfoHandlers(install);
+    MLInstallPortHandlers(install);
+    MLInstallRouteHandlers(install);
+    MLInstallAppleTalkHandlers(install);
+    MLInstallEnt463Handlers(install);
 }

@@ -3,24 +3,13 @@
 #include <cstddef>
 
 #include "msglib/core/mlapi.h"
+#include "msglib/ops/reply_words.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/ops/engine_rows.h"
 #include "msglib/ops/handlers_info.h"
 #include "msglib/ops/records_stats.h"
 
 namespace {
-
-u32 g_activityLogStatus = 0;
-u32 g_atom32Status = 0;
-u32 g_rs232Status = 0;
-u32 g_atom47Status = 0;
-
-template <u32* Word>
-u32 StoreStatus(u32 status, IPX_REQUEST_BLOCK*)
-{
-    *Word = status;
-    return 0;
-}
 
 constexpr MLItem Column(MLOid oid, u16 offset, u16 width = 4, u8 conv = MLC_U32)
 {
@@ -87,11 +76,11 @@ const MLItem kRs232Columns[] = {
 constexpr u16 kTextBuffer = 546;
 const MLItem kEnt1122Column[] = {Column(MLEnt({1, 12, 2, 1, 1}), 0, kTextBuffer, MLC_TEXT)};
 
-const MLAtomSpec kLogWords = Words(ATOM_ACTIVITY_LOG, &g_activityLogStatus, StoreStatus<&g_activityLogStatus>,
+const MLAtomSpec kLogWords = Words(ATOM_ACTIVITY_LOG, ML_REPLY_WORD(ATOM_ACTIVITY_LOG),
                                    sizeof(AR));
-const MLAtomSpec kEnt211Words = Words(ATOM_ENT_2_1_1, &g_atom32Status, StoreStatus<&g_atom32Status>, sizeof(ER));
-const MLAtomSpec kRs232Words = Words(ATOM_RS232, &g_rs232Status, StoreStatus<&g_rs232Status>, sizeof(RR));
-const MLAtomSpec kEnt1122Words = Words(ATOM_ENT_1_12_2, &g_atom47Status, StoreStatus<&g_atom47Status>, kTextBuffer);
+const MLAtomSpec kEnt211Words = Words(ATOM_ENT_2_1_1, ML_REPLY_WORD(ATOM_ENT_2_1_1), sizeof(ER));
+const MLAtomSpec kRs232Words = Words(ATOM_RS232, ML_REPLY_WORD(ATOM_RS232), sizeof(RR));
+const MLAtomSpec kEnt1122Words = Words(ATOM_ENT_1_12_2, ML_REPLY_WORD(ATOM_ENT_1_12_2), kTextBuffer);
 
 // The Part's longest log row name is 14 sub-identifiers; the others keep four of instance.
 const MLRowReadSpec kLogRead = {&kLogWords, &kLogScalar, 0, ML_ROWS_COUNT16, MLEnt({1, 6, 3, 1, 1}), 12,

@@ -4,20 +4,13 @@
 #include <cstring>
 
 #include "msglib/core/mlapi.h"
+#include "msglib/ops/reply_words.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
 #include "msglib/ops/records_stats.h"
 #include "msglib/ops/values.h"
 
 namespace {
-
-u32 g_ipxStatsStatus = 0;
-u32 g_ipStatsStatus = 0;
-u32 g_tokenRingStatsStatus = 0;
-u32 g_ethernetStatsStatus = 0;
-u32 g_ent462Status = 0;
-u32 g_appleTalkStatsStatus = 0;
-u32 g_appleTalkStats2Status = 0;
 
 constexpr MLItem U32(MLOid oid, u16 offset) { return {oid, {offset, 4, MLC_U32, 0}, 0}; }
 
@@ -144,13 +137,6 @@ u32 EthernetFirstHalf(ML_TASK* t, u16 request, u8* record)
     return 0;
 }
 
-template <u32* Word>
-u32 StoreStatus(u32 status, IPX_REQUEST_BLOCK*)
-{
-    *Word = status;
-    return 0;
-}
-
 constexpr MLAtomSpec Single(u8 atom, u32* word, ML_COMPLETION completion, u16 size,
                             const MLRequestSpec* const* requests, ML_VARIANT_HOOK variant = nullptr,
                             ML_AFTER_HOOK after = nullptr, u8 clear = ML_CLEAR_NONE)
@@ -158,23 +144,19 @@ constexpr MLAtomSpec Single(u8 atom, u32* word, ML_COMPLETION completion, u16 si
     return {atom, ML_FORM_REQUESTS, word, completion, size, clear, variant, requests, nullptr, 0, nullptr, after, 0};
 }
 
-const MLAtomSpec kIpxStatsSpec = Single(ATOM_IPX_STATS, &g_ipxStatsStatus, StoreStatus<&g_ipxStatsStatus>,
+const MLAtomSpec kIpxStatsSpec = Single(ATOM_IPX_STATS, ML_REPLY_WORD(ATOM_IPX_STATS),
                                         sizeof(IpxStatsRecord), kIpxStatsVariants);
-const MLAtomSpec kIpStatsSpec = Single(ATOM_IP_STATS, &g_ipStatsStatus, StoreStatus<&g_ipStatsStatus>,
+const MLAtomSpec kIpStatsSpec = Single(ATOM_IP_STATS, ML_REPLY_WORD(ATOM_IP_STATS),
                                        sizeof(IpStatsRecord), kIpStatsVariants);
-const MLAtomSpec kTokenRingSpec = Single(ATOM_TOKEN_RING_STATS, &g_tokenRingStatsStatus,
-                                         StoreStatus<&g_tokenRingStatsStatus>, sizeof(TokenRingStatsRecord),
+const MLAtomSpec kTokenRingSpec = Single(ATOM_TOKEN_RING_STATS, ML_REPLY_WORD(ATOM_TOKEN_RING_STATS), sizeof(TokenRingStatsRecord),
                                          kTokenRingVariants, TokenRingVariant, TokenRingLayout);
-const MLAtomSpec kEthernetSpec = Single(ATOM_ETHERNET_STATS, &g_ethernetStatsStatus,
-                                        StoreStatus<&g_ethernetStatsStatus>, sizeof(EthernetStatsRecord),
+const MLAtomSpec kEthernetSpec = Single(ATOM_ETHERNET_STATS, ML_REPLY_WORD(ATOM_ETHERNET_STATS), sizeof(EthernetStatsRecord),
                                         kEthernetVariants, nullptr, EthernetFirstHalf);
-const MLAtomSpec kEnt462Spec = Single(ATOM_ENT_4_6_2, &g_ent462Status, StoreStatus<&g_ent462Status>,
+const MLAtomSpec kEnt462Spec = Single(ATOM_ENT_4_6_2, ML_REPLY_WORD(ATOM_ENT_4_6_2),
                                       sizeof(Ent462Record), kEnt462Variants);
-const MLAtomSpec kDdpSpec = Single(ATOM_APPLETALK_STATS, &g_appleTalkStatsStatus,
-                                   StoreStatus<&g_appleTalkStatsStatus>, sizeof(AppleTalkStatsRecord), kDdpVariants,
+const MLAtomSpec kDdpSpec = Single(ATOM_APPLETALK_STATS, ML_REPLY_WORD(ATOM_APPLETALK_STATS), sizeof(AppleTalkStatsRecord), kDdpVariants,
                                    nullptr, nullptr, ML_CLEAR_RECORD);
-const MLAtomSpec kDialInSpec = Single(ATOM_APPLETALK_STATS2, &g_appleTalkStats2Status,
-                                      StoreStatus<&g_appleTalkStats2Status>, sizeof(AppleTalkStats2Record),
+const MLAtomSpec kDialInSpec = Single(ATOM_APPLETALK_STATS2, ML_REPLY_WORD(ATOM_APPLETALK_STATS2), sizeof(AppleTalkStats2Record),
                                       kDialInVariants, nullptr, nullptr, ML_CLEAR_RECORD);
 
 } // namespace

@@ -5,15 +5,13 @@
 #include <cstring>
 
 #include "msglib/core/mlapi.h"
+#include "msglib/ops/reply_words.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/ops/engine_rows.h"
 #include "msglib/ops/handlers_info.h"
 #include "msglib/ops/records_stats.h"
 
 namespace {
-
-u32 g_userTableStatus = 0;
-u32 UserTableCompletion(u32 status, IPX_REQUEST_BLOCK*) { return g_userTableStatus = status, 0; }
 
 using UE = UserTableEntry;
 constexpr u16 kColumnAt = 11;       // index of the column sub-identifier
@@ -55,7 +53,7 @@ u32 FillEntry(ML_TASK* t, const MLRowReadSpec&, u8* record)
     return 0;
 }
 
-const MLAtomSpec kUserWords = {ATOM_USER_ENTRY, ML_FORM_REQUESTS, &g_userTableStatus, UserTableCompletion,
+const MLAtomSpec kUserWords = {ATOM_USER_ENTRY, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_USER_ENTRY),
                                sizeof(UE), ML_CLEAR_NONE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0};
 constexpr u8 kUserFlags = ML_ROWS_ONE | ML_ROWS_QUIET_FAILURES;
 const MLRowReadSpec kUserRead = {&kUserWords, nullptr, 0, kUserFlags, MLEnt({1, 5, 1, 1, 1, 0}), kRowPrefix,

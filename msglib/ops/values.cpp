@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "msglib/ops/engine.h"
+#include "msglib/ops/records_info.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ u32 MLConvertMore(const SNMP_VARBIND* vb, const MLField& f, u8* record)
     switch (f.conv) {
     case MLC_OCTETS:
         std::memset(at, 0, f.width);
-        std::memcpy(at, q, n < f.width ? n : f.width);
+        if (n) {
+            std::memcpy(at, q, n < f.width ? n : f.width);
+        }
         return 0;
     case MLC_IP_HOST: Put32(at, BigEndian(q, n, 4)); return 0;
     case MLC_NET16: Put16(at, BigEndian(q, n, 2)); return 0;
@@ -116,6 +119,13 @@ u32 MLConvertMore(const SNMP_VARBIND* vb, const MLField& f, u8* record)
         return 0;
     case MLC_IS_ONE: Put16(at, v == 1 ? 1 : 0); return 0;
     case MLC_LOW16_WIDE: Put32(at, v & 0xFFFFu); return 0;
+    case MLC_LOW8_WIDE: Put16(at, v & 0xFFu); return 0;
+    case MLC_PORT_FUNCTIONS:
+        for (int i = 0; v != 1 && i < PORT_RECORD_COUNT; ++i) {
+            auto* p = reinterpret_cast<PortRecord*>(record) + i;
+            p->functions |= f.arg;
+        }
+        return 0;
     default: return ML_ERR_SNMP;
     }
 }

@@ -20,6 +20,8 @@ enum MLConvMore : u8 {
     MLC_PORT_STATE,        // a second-generation port state as the first generation's (width 1 or 4)
     MLC_IS_ONE,            // u16 1 when the value is 1, else 0
     MLC_LOW16_WIDE,        // the low 16 bits into a u32
+    MLC_LOW8_WIDE,         // the low 8 bits into a u16
+    MLC_PORT_FUNCTIONS,    // a value other than 1 sets the function flag `arg` of all eight port records
 };
 
 u32 MLConvertMore(const SNMP_VARBIND* vb, const MLField& f, u8* record);

@@ -3,19 +3,12 @@
 #include <cstring>
 #include <random>
 
+#include "msglib/core/texthelpers.h"
 #include "msglib/snmp/mlconstants.h"
 
 namespace {
 
 // Clears a work area that held a secret; the compiler may not drop it.
-void Wipe(void* p, std::size_t n)
-{
-    volatile u8* v = static_cast<volatile u8*>(p);
-    while (n--) {
-        *v++ = 0;
-    }
-}
-
 u16 DefaultSeed()
 {
     static std::mt19937 generator{std::random_device{}()};
@@ -145,7 +138,7 @@ u16 PasswordMd4(const char* password, u8* out)
     std::memcpy(block, password, n);
     Md4Block(block, static_cast<u16>(n));
     std::memcpy(out, block, 16);
-    Wipe(block, sizeof block);
+    TextWipe(block, sizeof block);
     return 16;
 }
 
@@ -191,8 +184,8 @@ void PasswordToPlain(u16 form, const void* stored, char* out, u16 n)
     for (u16 i = 0; i < n && i < sizeof plain && plain[i]; ++i) {
         out[i] = static_cast<char>(plain[i]);
     }
-    Wipe(plain, sizeof plain);
-    Wipe(scrambled, sizeof scrambled);
+    TextWipe(plain, sizeof plain);
+    TextWipe(scrambled, sizeof scrambled);
 }
 
 u16 PasswordEncode(u16 form, const char* plain, void* out)
@@ -210,7 +203,7 @@ u16 PasswordEncode(u16 form, const char* plain, void* out)
             return 0;
         }
         Radix64Encode(work, static_cast<char*>(out), sizeof work);
-        Wipe(work, sizeof work);
+        TextWipe(work, sizeof work);
         return ML_SCRAMBLED_TEXT_SIZE;
     }
     return 0;
@@ -242,7 +235,7 @@ u16 PasswordConvert(u16 from, u16 to, const void* stored, void* out)
     } else {
         result = PasswordEncode(to, plain, out);
     }
-    Wipe(plain, sizeof plain);
+    TextWipe(plain, sizeof plain);
     return result;
 }
 
@@ -288,7 +281,7 @@ u32 MLBuildCredentials(ML_CREDENTIALS* block, const char* user, const char* pass
     block->seed[0] = static_cast<u8>(seed >> 8);
     block->seed[1] = static_cast<u8>(seed);
     MLScramble(text, static_cast<u16>(u + p + 2), block->scrambled, sizeof block->scrambled, seed);
-    Wipe(text, sizeof text);
+    TextWipe(text, sizeof text);
     return 0;
 }
 
@@ -317,6 +310,6 @@ u32 MLUnpackCredentials(const void* block, char* user, u16 userSize, char* passw
         std::memcpy(password, nul1 + 1, p);
         result = 0;
     }
-    Wipe(text, sizeof text);
+    TextWipe(text, sizeof text);
     return result;
 }

@@ -109,6 +109,9 @@ u32 CfgParseNbpList(const TEXT_TRANSFER& tx, const char* key, const char* value,
         return ML_ERR_INVALID_DATA;
     }
     f.Next(',', r->nbpName, 32);
+    if (r->nbpName[0] == '\0') {
+        return ML_ERR_INVALID_DATA; // the last field must not be empty
+    }
     if (WordIs(word, CfgListKeyword(LIST_KW_S))) {
         r->show = 1;
     } else if (WordIs(word, CfgListKeyword(LIST_KW_H))) {
@@ -135,7 +138,8 @@ u32 CfgParseZoneNameList(const TEXT_TRANSFER& tx, const char* key, const char* v
     }
     FieldReader f(tx, value);
     f.Next(0, r->zoneName, 32);
-    return 0;
+    // A value that decodes to nothing (a lone double quote) is as empty as no value.
+    return r->zoneName[0] != '\0' ? 0u : static_cast<u32>(ML_ERR_INVALID_DATA);
 }
 
 u32 CfgParseZoneFilterList(const TEXT_TRANSFER& tx, const char* key, const char* value, ZONE_FILTER_RECORD** rec,

@@ -159,7 +159,8 @@ int CfgQuoteValue(bool quoting, const char* value, char separator, char* out, st
 int CfgQuoteKey(bool quoting, const char* key, char* out, std::size_t capacity);
 
 // Copies a value into a field of maximum characters and a NUL: a leading double quote is
-// skipped; in quoting mode escapes are decoded and other double quotes dropped.
+// skipped; in quoting mode escapes are decoded and other double quotes dropped; without
+// quoting the copy ends before a line feed.
 void CfgCopyValue(bool quoting, const char* source, char* destination, u32 maximum);
 
 // 0 when the field begins with keyword (case ignored); *number then gets the decimal number
@@ -215,17 +216,6 @@ u16 CfgParseHexBytes(const char* value, u8* bytes, u16 n);
 // key=value. 0, the sink's failure, 0x8002, or 0x8035 when key or value holds CR or LF, or
 // the key holds '=' outside double quotes, or begins with '['.
 u32 CfgWriteLine(TEXT_TRANSFER& tx, const char* key, const char* value, const char* header, u16 objectKind);
-// CfgWriteLine for a caller that knows its texts: key (keyLength characters, NUL-ended) holds
-// no '=', double quote, backslash, CR or LF; value (valueLength characters, not necessarily
-// NUL-ended) holds no NUL, CR or LF; header (or null) is headerLength characters, NUL-ended,
-// and holds no CR or LF.
-// Writes exactly what CfgWriteLine would, without measuring or scanning the texts again when
-// the lines go straight into the chunk.
-inline u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
-                           const char* header, u32 headerLength, u16 objectKind);
-// CfgWriteKeyLine for any line: with a header, or with a chunk not yet past a header line.
-u32 CfgWriteKeyLineAny(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
-                       const char* header, u32 headerLength, u16 objectKind);
 // Hands a chunk that holds anything to the sink; fill becomes 0.
 u32 CfgFlushChunk(TEXT_TRANSFER& tx, u16 objectKind);
 // Replays a record's retained text through the writer and flushes. Nothing when the chunk
@@ -239,23 +229,15 @@ u16 CfgKeepUnknown(TEXT_TRANSFER& tx, KeptText& kept, const char* header, const 
 // Parse driver.
 
 // What a document family supplies to the driver.
-constexpr u32 TEXT_LINE_NOT_TAKEN = 0xFFFFFFFFu;
 
 struct TEXT_DOCUMENT_READER {
     void* record = nullptr;    // handed to dispatchKey
     KeptText* kept = nullptr;  // where unrecognised sections go (null: dropped)
-    // Section id of a header text (up to 255 characters), 0 when unrecognised.
-    u16 (*sectionId)(const char* header) = nullptr;
+    // Section id of a header text (up to 255 characters) for the record, 0 when unrecognised.
+    u16 (*sectionId)(void* record, const char* header) = nullptr;
     // Reads one key line of a recognised section; its result becomes the driver's result.
     u32 (*dispatchKey)(TEXT_TRANSFER& tx, void* record, u16 section, const char* key, const char* value,
                        const char* header) = nullptr;
-    // Optional: reads the line at the start of t[0..available) of a recognised section where it
-    // stands, and may go on with the lines after it. TEXT_LINE_NOT_TAKEN leaves the line to the
-    // line reader and dispatchKey; any other answer is the result of the last line read (the
-    // lines before it read with 0), with *consumed the bytes of the lines and their line ends.
-    // t lies in the task's stream buffer: the NUL and the slack behind the text can be read.
-    u32 (*readLine)(TEXT_TRANSFER& tx, void* record, u16 section, const char* t, u32 available,
-                    u32* consumed) = nullptr;
     u16 initialSection = 0;    // section before any header (user lists of kind 3: [Users])
     // When set, a line rejected with 0x8035 or 0x8036 does not end the parse: the rest is
     // read and the first such result is returned at the end.
@@ -267,56 +249,3 @@ struct TEXT_DOCUMENT_READER {
 // go to the reader, lines before the first recognised header are passed over. Lowers
 // tx.task->streamCount by what it consumes. 0, 0x8002, or the first failure of a reader.
 u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader);
-
-// ---------------------------------------------------------------------------------------
-// Inline part of the writer: the common key line goes straight into the chunk.
-
-// Copies n bytes; the short texts of key lines without a call into the library (two
-// overlapping moves of a fixed size cover every length from that size to twice it).
-inline void TextCopyShort(char* to, const char* from, u32 n)
-{
-    if (n > 16 && n <= 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8 && n <= 16) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    } else if (n > 32) {
-        std::memcpy(to, from, n);
-    }
-}
-
-// key=value and CR LF behind the chunk's fill (the caller has made sure that it fits).
-inline void TextPutKeyLine(TEXT_TRANSFER& tx, const char* key, u32 kl, const char* value, u32 vl)
-{
-    char* o = reinterpret_cast<char*>(tx.chunk) + tx.fill;
-    TextCopyShort(o, key, kl);
-    o[kl] = '=';
-    TextCopyShort(o + kl + 1, value, vl);
-    o[kl + 1 + vl] = '\r';
-    o[kl + 2 + vl] = '\n';
-    tx.fill = static_cast<u16>(tx.fill + kl + vl + 3);
-}
-
-// Behind a fill past any header line the room for a direct line is what the chunk has left,
-// at most 511 bytes; every other line takes CfgWriteKeyLineAny.
-inline u32 CfgWriteKeyLine(TEXT_TRANSFER& tx, const char* key, u32 keyLength, const char* value, u32 valueLength,
-                           const char* header, u32 headerLength, u16 objectKind)
-{
-    if (!header && tx.chunk && tx.fill >= TEXT_HEADER_MAX + 2 && tx.fill < tx.chunkSize && key[0] != '[') {
-        u32 room = static_cast<u32>(tx.chunkSize - tx.fill);
-        room = room > 511 ? 511 : room;
-        if (keyLength < room && keyLength + valueLength + 3 <= room) {
-            TextPutKeyLine(tx, key, keyLength, value, valueLength);
-            return 0;
-        }
-    }
-    return CfgWriteKeyLineAny(tx, key, keyLength, value, valueLength, header, headerLength, objectKind);
-}

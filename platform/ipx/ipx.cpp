@@ -1448,7 +1448,7 @@ void IPXRelinquishControl()
             }
             timeout = static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF));
         }
-        if (ktw::PollWaitSources(timeout) || timeout > 1) {
+        if (ktw::PollWaitSources(timeout, {}, G().waitSource) || timeout > 1) {
             for (DWORD id : ids) {
                 if (Station* st = FindStation(id)) {
                     any |= Service(*st, true);

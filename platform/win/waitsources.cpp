@@ -53,14 +53,14 @@ std::uint64_t WaitSourceActivity()
     return sum;
 }
 
-bool PollWaitSources(int timeoutMs, std::span<pollfd> extra)
+bool PollWaitSources(int timeoutMs, std::span<pollfd> extra, int own)
 {
     static std::vector<pollfd> fds;   // kept between calls: an idle wait allocates nothing
     static std::vector<int> owners;   // source id of each descriptor (0: extra)
     fds.clear();
     owners.clear();
     for (auto& [id, e] : g_sources) {
-        if (e.readyUnseen && ActivityOf(e) == e.readyAt) {
+        if (id != own && e.readyUnseen && ActivityOf(e) == e.readyAt) {
             continue;
         }
         e.readyUnseen = false;

@@ -33,8 +33,9 @@ bool NextWaitSourceDue(DWORD& ms);
 std::uint64_t WaitSourceActivity();
 
 // One poll() on the sources' descriptors and on extra (whose revents it fills), for at most
-// timeoutMs (-1: until input). Answers whether a descriptor became ready.
-bool PollWaitSources(int timeoutMs, std::span<pollfd> extra = {});
+// timeoutMs (-1: until input). Answers whether a descriptor became ready. The source own (its
+// id) is polled even when found ready before: the source itself is looking for its input.
+bool PollWaitSources(int timeoutMs, std::span<pollfd> extra = {}, int own = 0);
 
 // Removes every source; for tests.
 void ResetWaitSources();

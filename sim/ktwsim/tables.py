@@ -41,6 +41,10 @@ def value_of(kind, value):
     return int(value, 0) if isinstance(value, str) else int(value)
 
 
+ZERO = {'integer': 0, 'counter': 0, 'gauge': 0, 'timeticks': 0, 'octets': b'', 'opaque': b'',
+        'ipaddress': '0.0.0.0', 'oid': '0.0', 'null': None}
+
+
 def _chained(obj, hook, r, oid):
     """A setter that stores the value and then tells hook(router, oid, value)."""
     def setter(value):
@@ -72,9 +76,11 @@ class Table:
         return col
 
     def rows_of(self, given):
+        """Rows of a description; a row has every column, those it leaves out zero or empty."""
         out = []
         for row in given:
-            values = {self.column(k): v for k, v in row.items() if k != 'index'}
+            values = {col: ZERO[kind] for col, (_, kind) in self.columns.items()}
+            values.update({self.column(k): v for k, v in row.items() if k != 'index'})
             if 'index' in row:
                 index = parse_index(row['index'])
             elif self.index_of:

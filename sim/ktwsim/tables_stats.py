@@ -213,11 +213,6 @@ def _user_set(r, varbinds):
 
 
 class UserTable(Table):
-    def rows_of(self, given):
-        # a row has all four columns: what a description leaves out is empty
-        return [(index, {**{1: b'', 2: b'', 3: 0, 4: b''}, **values})
-                for index, values in super().rows_of(given)]
-
     def install(self, r, given, ports):
         super().install(r, given, ports)
         r.tree.set_hook(USER_ENTRY, lambda varbinds: _user_set(r, varbinds))

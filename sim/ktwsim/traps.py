@@ -1,7 +1,9 @@
 """The activity logger's side of a router: the registration objects, the administrator
 password digest, activity traps sent to the registered station, raw datagrams, and the SAP
 entry as a `replace` fault rewrites it."""
+import os
 import struct
+import time
 
 from . import constants, ipx, sap, snmp_agent
 
@@ -58,9 +60,24 @@ def password_digest(password):
 # ---- the objects ---------------------------------------------------------------------------
 
 def install(router, desc):
-    """Defines the logger's objects on a router and the keys admin_password and sap_name."""
+    """Defines the logger's objects on a router and the keys admin_password, sap_name and
+    trap_interval (seconds between activity traps to a registered station; 0: none, the
+    default of $KTW_SIM_TRAP_INTERVAL)."""
     ent = constants.get().enterprise_oid
     router.trap_destination = None
+    interval = float(desc.get('trap_interval', os.environ.get('KTW_SIM_TRAP_INTERVAL', 0) or 0))
+    periodic = {'timer': None, 'n': 0}
+
+    def tick():
+        periodic['timer'] = None
+        if router.trap_destination is None:
+            return
+        periodic['n'] += 1
+        n = periodic['n']
+        send_traps(router, {'columns': [n, (5, 8, 6)[n % 3], (2, 13, 18)[n % 3], int(time.time()), 0,
+                                        'Activity %d of %s' % (n, router.name), 'Serial%d' % (n % 4 + 1),
+                                        ('alice', 'bob', '')[n % 3]]})
+        periodic['timer'] = router.sim.timers.after(interval, tick)
     router.sap_name = desc.get('sap_name', router.name)
     if len(router.sap_name.encode('cp1252')) > 47:
         raise ValueError('a SAP name has at most 47 characters')
@@ -76,6 +93,9 @@ def install(router, desc):
     def set_dest(value):
         t.get(ent + TRAP_DEST).value = value
         router.trap_destination = ipx.Address.unpack(value) if len(value) == 12 else None
+        if router.trap_destination is not None and interval > 0 and periodic['timer'] is None:
+            periodic['timer'] = router.sim.timers.after(interval, tick)
+            router.sim.wake()
 
     t.define(ent + REGISTER, 'integer', 1, True)
     t.define(ent + TRAP_MODE, 'integer', 1, True, setter=set_mode)
@@ -83,7 +103,10 @@ def install(router, desc):
              validate=lambda v: len(v) in (0, 12))
     if t.get(ent + LOGIN_TEST) is None:  # the profile's image version serves where it has one
         t.define(ent + LOGIN_TEST, 'integer', 1, True)
-    t.define(ent + DIGEST, 'octets', password_digest(desc.get('admin_password', '')))
+    # The digest object is the profile's (writable, as the summary write sets it); an
+    # admin_password in the description gives its value.
+    if 'admin_password' in desc or t.get(ent + DIGEST) is None:
+        t.define(ent + DIGEST, 'octets', password_digest(desc.get('admin_password', '')), True)
 
 
 def sap_entry(router, overrides=None):

@@ -44,6 +44,17 @@ class RegistrationTest(SimTestCase):
         with self.assertRaises(ValueError):
             traps.send_traps(r, {})
 
+    def test_a_registered_station_gets_periodic_traps(self):
+        r = self.add(type='K490-002', trap_interval=0.05)
+        self.client.station.handlers[0x9010] = self.client.inbox.append
+        me = self.client.station.address(0x9010)
+        cred = password.make_credentials('root', '', 7)
+        self.client.snmp(r, sa.SET, [ENT + '.4.4.2.0'], community=cred, values=[('octets', me.pack())])
+        self.assertEqual(self.snmp_reply().error_status, 0)
+        got = self.client.wait(1.0, 2)
+        self.assertEqual(len(got), 2)
+        self.assertEqual(sa.decode(got[1].data).pdu_type, sa.TRAP)
+
     def test_first_generation_takes_the_text_community_and_serves_the_digest(self):
         r = self.add(type=0x01CB, admin_password='Secret')
         self.client.snmp(r, sa.GET, [ENT + '.1.5.3.0'], community=b'~~~~~~')

@@ -148,6 +148,8 @@ TEST_F(PreferencesTest, APrefixOfATypeIsRefusedAndOKWritesTheSectionWithTheWildc
     EXPECT_EQ(Rows(), "Tidewell\xC5");
     EXPECT_EQ(SendMessage(Control(195), CB_GETCOUNT, 0, 0), 5);
 
+    TypeNew(std::string(40, 'a'));
+    EXPECT_EQ(GetWindowTextLength(Control(195)), 32); // no longer than a type may be
     TypeNew("Tide");
     EXPECT_TRUE(IsWindowEnabled(Control(197)));
     driver.ExpectBox("The entry \"Tide\" already exists.", IDOK);

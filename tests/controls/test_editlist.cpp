@@ -215,6 +215,27 @@ TEST_F(EditListTest, WithoutAListOrListBoxNothingHappens)
     EXPECT_EQ(SendMessage(listBox.m_hWnd, LB_GETCOUNT, 0, 0), 0);
 }
 
+TEST_F(EditListTest, ListsFillAComboWithoutEmptyTextsAndWithOrWithoutDuplicates)
+{
+    HWND comboWnd = CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 50, 50, dialog,
+                                 nullptr, nullptr, nullptr);
+    CComboBox combo;
+    combo.Attach(comboWnd);
+    CList list;
+    for (const char* t : { "Tidewell\xC5", "", "AFP Server", "afp server" }) {
+        list.AddEntry(new CStringListEntry(t));
+    }
+    list.FillComboBox(&combo, 0, FALSE); // the exact search ignores case
+    EXPECT_EQ(combo.GetCount(), 2);
+    combo.ResetContent();
+    list.FillComboBox(&combo, 0, TRUE);
+    EXPECT_EQ(combo.GetCount(), 3);
+    CString first;
+    combo.GetLBText(0, first);
+    EXPECT_EQ(first, CString("Tidewell\xC5"));
+    combo.Detach();
+}
+
 TEST_F(EditListTest, EntryWordsFromTheStringTable)
 {
     CList list;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <vector>
 
@@ -62,6 +64,8 @@ struct Placement {
     int position; // where the new element lands
     int compares;
 };
+
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.name; }
 
 class ElementPlacement : public ::testing::TestWithParam<Placement> {};
 

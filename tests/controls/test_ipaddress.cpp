@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 enum { kAddress = 300, kMask = 301, kOther = 302, kExported = 303 };
@@ -89,6 +91,15 @@ TEST_F(IPTest, TypedDotsAndLettersBeep)
             EXPECT_EQ(ktw::MessageBeepCount(), t.beeps) << id << " " << t.typed;
         }
     }
+}
+
+TEST_F(IPTest, AnIPeditWindowIsAnAddressControlFromItsCreation)
+{
+    ::SetFocus(GetDlgItem(dialog.m_hWnd, kExported));
+    driver.Type(kExported, "1234567890123456789");
+    EXPECT_EQ(Text(kExported), "123456789012345"); // limited to 15 when it was created
+    const auto& log = ktw::TraceLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "CIPAddressExported::WndProcHook - hooking the window proc\n"), log.end());
 }
 
 TEST_F(IPTest, AnIncompleteAddressOffersRetryAndCancel)

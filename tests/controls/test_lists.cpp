@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ struct SortedCase {
     std::vector<std::string> after;
 };
 
+void PrintTo(const SortedCase& c, std::ostream* os) { *os << c.name; }
+
 class SortedAdd : public ::testing::TestWithParam<SortedCase> {};
 
 TEST_P(SortedAdd, AnswersThePositionOrMinusOne)
@@ -81,6 +85,8 @@ struct IndexedCase {
     int result;
     std::vector<int> after;
 };
+
+void PrintTo(const IndexedCase& c, std::ostream* os) { *os << c.name; }
 
 class IndexedAdd : public ::testing::TestWithParam<IndexedCase> {};
 

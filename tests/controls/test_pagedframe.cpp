@@ -234,11 +234,12 @@ TEST_F(PagedFrameTest, AMaximisedFrameKeepsItsSize)
 
     frame->MDIRestore();
     EXPECT_EQ(Switch(0), 0); // not maximised: sized to the page again
-    RECT page;
-    GetWindowRect(frame->GetActiveView()->m_hWnd, &page);
-    RECT framed;
-    GetWindowRect(frame->m_hWnd, &framed);
-    EXPECT_GE(framed.right - framed.left, page.right - page.left);
+    auto* page = static_cast<CPageFormView*>(frame->GetActiveView());
+    ASSERT_FALSE(page->GetInitialRect().IsRectEmpty());
+    RECT client;
+    GetClientRect(frame->m_hWnd, &client);
+    EXPECT_EQ(client.right, page->GetInitialRect().Width() + 2);
+    EXPECT_EQ(client.bottom, page->GetInitialRect().Height() + frame->GetControlBarHeight() + 2);
 }
 
 TEST_F(PagedFrameTest, F1AsksForTheCurrentPagesHelp)

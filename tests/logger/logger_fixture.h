@@ -17,6 +17,7 @@
 
 #include "logger/logger.h"
 #include "platform/ui/core/testdriver.h"
+#include "tests/logger/program_helpers.h"
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
 
@@ -33,32 +34,26 @@ inline std::string Hex(const BYTE* p, int n)
     return s;
 }
 
-inline std::string ReadFile(const std::string& host)
-{
-    std::ifstream f(host, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 inline bool FileExists(const std::string& host) { return std::filesystem::exists(host); }
 
 // The IPX layer's relinquish moves the test clock by the real time that passed (times speed).
 struct RealTimeClock {
-    static inline std::chrono::steady_clock::time_point last;
+    static inline std::chrono::steady_clock::time_point start;
+    static inline long long advanced = 0; // test-clock ms given since start
     static inline unsigned speed = 1;
     static void Hook()
     {
-        auto now = std::chrono::steady_clock::now();
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
-        if (ms > 0) {
-            last = now;
-            ktw::AdvanceTestClock(static_cast<DWORD>(ms) * speed);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const long long due = ms * speed - advanced;
+        if (due > 0) {
+            advanced += due;
+            ktw::AdvanceTestClock(static_cast<DWORD>(due));
         }
     }
     static void Install(unsigned s = 1)
     {
-        last = std::chrono::steady_clock::now();
+        start = std::chrono::steady_clock::now();
+        advanced = 0;
         speed = s;
         ktw::ipx::SetRelinquishHook(Hook);
     }
@@ -138,6 +133,7 @@ protected:
     void Step()
     {
         ktw::AdvanceTestClock(1);
+        Relinquish(); // the program's one wait wakes when a datagram arrives
         driver.Drain();
         driver.RunIdle();
         driver.Drain();

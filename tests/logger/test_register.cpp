@@ -4,6 +4,7 @@
 
 #include "msglib/snmp/mlconstants.h"
 #include "msglib/snmp/password.h"
+#include "tests/run_command.h"
 
 using namespace loggertest;
 
@@ -60,6 +61,7 @@ protected:
             R"({"name": "C1", "type": "K490-002", "sap_interval": 0})",
             R"({"name": "D0", "type": "K490-002", "sap_interval": 0, "socket": "0x4000", "communities": {"~~~~~~": "write"}})",
             R"({"name": "D1", "type": "K490-002", "sap_interval": 0, "socket": "0x4000", "communities": {"~~~~~~": "write"}, "admin_password": "secret"})",
+            R"({"name": "D2", "type": "K490-002", "sap_interval": 0, "socket": "0x4000", "communities": {"~~~~~~": "write"}, "admin_password": "secret"})",
             R"({"name": "F16", "type": "K490-012", "sap_interval": 0, "users": {"root": "tide"}})",
             R"({"name": "X9", "type": "K490-001", "sap_interval": 0, "socket": "0x9000"})",
             R"({"name": "Q1", "type": "K490-001", "sap_interval": 0})",
@@ -68,16 +70,19 @@ protected:
     void SetUp() override
     {
         WriteIni("");
+        capture = config.File("logger.pcap");
+        setenv("KTW_IPX_CAPTURE", capture.c_str(), 1);
         ASSERT_TRUE(Start());
+        unsetenv("KTW_IPX_CAPTURE");
         RealTimeClock::Install(10); // the waits of silent devices pass ten times faster
-        for (const char* r : {"C1", "D0", "D1", "F16", "X9", "Q1"}) {
+        for (const char* r : {"C1", "D0", "D1", "D2", "F16", "X9", "Q1"}) {
             Sim().ClearFaults(r);
             Sim().ClearRecord(r);
-            Sim().Command(std::string("object ") + r + " " + kEnt + ".4.4.2.0 octets hex: rw");
         }
         ktw::ResetMessageBeeps();
     }
     void TearDown() override { EmptyDeviceTable(); }
+    std::string capture;
 
     // One device newly selected (or unselected) as the dialog leaves it, then confirmed.
     DeviceEntry& Confirm(const std::string& name, bool select)
@@ -173,6 +178,10 @@ TEST_F(Registration, DialogRegistersAndUnregistersACredentialRouter)
     }
     EXPECT_EQ(Destination("C1"), Station());
     EXPECT_EQ(Ini(), "[Logged Devices]\r\n" + NodeKey(Router("C1")) + "=C1\r\n");
+    // The registered router's own trap reaches the list under its name.
+    Sim().Command("trap C1 {}");
+    ASSERT_EQ(PumpUntilLines(1), 1);
+    EXPECT_EQ(Line(0), "11/14/23\t10:13 PM\tC1\tERROR\tPort 1 connected");
 
     // Unselected again: 1, 1 and an empty address; the key goes.
     Sim().ClearRecord("C1");
@@ -189,6 +198,14 @@ TEST_F(Registration, DialogRegistersAndUnregistersACredentialRouter)
     EXPECT_TRUE(Bindings(rx[2].data())[0].value.empty());
     EXPECT_EQ(Destination("C1"), "octets hex:");
     EXPECT_EQ(Ini().find("C1"), std::string::npos);
+
+    // tshark dissects the logger's side: requests to the agent's socket, the trap on 0x9010.
+    DestroyWindow(g_logger.mainWindow);
+    const std::string out = ktwtest::RunCommand("tshark -r " + capture +
+                                                " -Y snmp -T fields -e ipx.dst.socket -e snmp.data -e snmp.name 2>/dev/null");
+    EXPECT_NE(out.find("0x900f\t0\t" + kEnt + ".1.7.1.0"), std::string::npos) << out;          // get
+    EXPECT_NE(out.find("0x900f\t3\t" + kEnt + ".4.4.2.0"), std::string::npos) << out;          // set
+    EXPECT_NE(out.find("0x9010\t4\t" + kEnt + ".4.6.1.1.1"), std::string::npos) << out;        // trap
 }
 
 TEST_F(Registration, DigestRoutersTakeNoPasswordOrTheLowerCasedOneInAnyCase)
@@ -213,7 +230,7 @@ TEST_F(Registration, ThreeWrongPasswordsOrCancelsLeaveTheDeviceAsItWas)
         const char* router;
         const char* answer; // "" cancels
     };
-    const Case cases[] = {{"D1", "wrong"}, {"F16", ""}, {"X9", ""}};
+    const Case cases[] = {{"D2", "wrong"}, {"F16", ""}, {"X9", ""}};
     for (const Case& c : cases) {
         ktw::ResetMessageBeeps();
         for (int i = 0; i < 3; ++i) {

@@ -163,6 +163,17 @@ TEST_F(Shell, ExitEndsTheProgramAndASecondCopyBringsTheFirstForward)
     EXPECT_EQ(ktw::ipx::GetCounts().stations, 0u);
 }
 
+TEST_F(Shell, EndOfSessionAndTheDragIcon)
+{
+    EXPECT_EQ(SendMessage(g_logger.mainWindow, WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LRESULT>(g_logger.icon));
+    EXPECT_EQ(SendMessage(g_logger.mainWindow, WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessage(g_logger.mainWindow, WM_ENDSESSION, FALSE, 0); // a cancelled end
+    EXPECT_TRUE(IsWindow(g_logger.mainWindow));
+    HWND w = g_logger.mainWindow;
+    SendMessage(w, WM_ENDSESSION, TRUE, 0);
+    EXPECT_FALSE(IsWindow(w));
+}
+
 TEST(LoggerIniPath, EnvironmentValueOfMoreThan64CharactersIsIgnored)
 {
     ktwtest::TempConfig config;

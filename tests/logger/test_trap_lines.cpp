@@ -1,5 +1,6 @@
 // Traps sent by simulated routers over IPX become list lines, or are dropped.
 #include "logger_fixture.h"
+#include "program_helpers.h"
 
 using namespace loggertest;
 
@@ -28,16 +29,7 @@ protected:
 TEST_F(TrapLines, FixtureTrapFromALoggedDeviceGivesTheLineAndItsSavedForm)
 {
     // The bytes net-snmp's snmptrap wrote, sent as they are from R1.
-    std::ifstream f(KTW_SOURCE_DIR "/tests/msglib/fixtures/snmp/snmptrap.hex");
-    std::string line, hex;
-    std::getline(f, line); // the command
-    while (std::getline(f, line)) {
-        for (char c : line) {
-            if (std::isxdigit(static_cast<unsigned char>(c))) {
-                hex += c;
-            }
-        }
-    }
+    const std::string hex = FixtureTrapHex(KTW_SOURCE_DIR);
     Sim().Command("send R1 9010 " + TrapAddress() + " " + hex);
     ASSERT_EQ(PumpUntilLines(1), 1);
     EXPECT_EQ(Line(0), "11/14/23\t10:13 PM\tR1\tERROR\tPort 1 connected");
@@ -88,6 +80,20 @@ TEST_F(TrapLines, LinesNameTheDeviceAndThePriorityAndCutTheTexts)
     ASSERT_EQ(PumpUntilLines(n + 1), n + 1);
     EXPECT_EQ(LineText(n), "01/01/70\t12:00 AM\tR1\tERROR\tm\t0\t5\t2\t7\t8\t" + std::string(9, 'p') + "\t" +
                                std::string(32, 'u'));
+}
+
+TEST_F(TrapLines, AnInvalidTrapStillRaisesAnAlarmWithPriorityAndClassZero)
+{
+    LoggerSettings.alarm = 1; // all priorities and classes
+    ktw::ResetMessageBeeps();
+    Trap("R1", R"("bindings": 7)");
+    ASSERT_EQ(PumpUntilLines(1), 1);
+    EXPECT_EQ(ktw::MessageBeepCount(), 1u);
+    EXPECT_GT(SendMessage(g_logger.trapList, LB_GETSEL, 0, 0), 0);
+    LoggerSettings.priorityFilter = PRIORITY_INFORMATION; // priority 0 is not 7 or more
+    Trap("R1", R"("bindings": 7)");
+    ASSERT_EQ(PumpUntilLines(2), 2);
+    EXPECT_EQ(ktw::MessageBeepCount(), 1u);
 }
 
 TEST_F(TrapLines, TrapsThatAreNotActivityTrapsAreDroppedSilently)

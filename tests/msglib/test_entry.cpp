@@ -214,3 +214,54 @@ TEST(ResultCodes, KnownCodes)
     EXPECT_FALSE(MLIsKnownResult(0x803C));
     EXPECT_FALSE(MLIsKnownResult(1));
 }
+
+namespace {
+
+// Handlers that answer a 32-bit value of their own type, above the 16 bits MLRequest keeps.
+u32 Get8(const MLGetArgs&) { return 0x10008; }
+u32 Get11(const MLGetArgs&) { return 0x1000B; }
+u32 Get12(const MLGetArgs&) { return 0x1000C; }
+u32 Get15(const MLGetArgs&) { return 0x1000F; }
+u32 Set10(const MLSetArgs&) { return 0x1000A; }
+u32 SetEntry13(const MLSetEntryArgs&) { return 0x1000D; }
+u32 Delete14(const MLDeleteEntryArgs&) { return 0x1000E; }
+
+} // namespace
+
+TEST_F(Entry, DirectCallsReachTheirTypesHandlerWithItsWholeResult)
+{
+    MLRegisterHandler(ML_REQ_GET, 20, Get8);
+    MLRegisterHandler(ML_REQ_GET_ENTRY, 20, Get11);
+    MLRegisterHandler(ML_REQ_GET_NEXT_ENTRY, 20, Get12);
+    MLRegisterHandler(ML_REQ_GET_EXACT_ENTRY, 20, Get15);
+    MLRegisterHandler(ML_REQ_SET, 20, Set10);
+    MLRegisterHandler(ML_REQ_SET_ENTRY, 20, SetEntry13);
+    MLRegisterHandler(ML_REQ_DELETE_ENTRY, 20, Delete14);
+    MLInit(ML_PROTOCOL_IPX);
+    for (u8 atom : {u8{20}, u8{21}, u8{63}, u8{255}}) {
+        SCOPED_TRACE(int(atom));
+        const bool mine = atom == 20;
+        MLGetArgs g{};
+        g.atom = atom;
+        MLSetArgs s{};
+        s.atom = atom;
+        MLSetEntryArgs se{};
+        se.atom = atom;
+        MLDeleteEntryArgs d{};
+        d.atom = atom;
+        EXPECT_EQ(MLCallGet(g), mine ? 0x10008u : ML_ERR_ILLEGAL_CALL);
+        EXPECT_EQ(MLCallGetEntry(g), mine ? 0x1000Bu : ML_ERR_ILLEGAL_CALL);
+        EXPECT_EQ(MLCallGetNextEntry(g), mine ? 0x1000Cu : ML_ERR_ILLEGAL_CALL);
+        EXPECT_EQ(MLCallGetEntry2(g), mine ? 0x1000Fu : ML_ERR_ILLEGAL_CALL);
+        EXPECT_EQ(MLCallSet(s), mine ? 0x1000Au : ML_ERR_ILLEGAL_CALL);
+        EXPECT_EQ(MLCallSetEntry(se), mine ? 0x1000Du : ML_ERR_ILLEGAL_CALL);
+        EXPECT_EQ(MLCallDeleteEntry(d), mine ? 0x1000Eu : ML_ERR_ILLEGAL_CALL);
+    }
+    MLRegisterHandler(ML_REQ_GET, 20, ML_GET_HANDLER{});
+    MLRegisterHandler(ML_REQ_GET_ENTRY, 20, ML_GET_HANDLER{});
+    MLRegisterHandler(ML_REQ_GET_NEXT_ENTRY, 20, ML_GET_HANDLER{});
+    MLRegisterHandler(ML_REQ_GET_EXACT_ENTRY, 20, ML_GET_HANDLER{});
+    MLRegisterHandler(ML_REQ_SET, 20, ML_SET_HANDLER{});
+    MLRegisterHandler(ML_REQ_SET_ENTRY, 20, ML_SET_ENTRY_HANDLER{});
+    MLRegisterHandler(ML_REQ_DELETE_ENTRY, 20, ML_DELETE_ENTRY_HANDLER{});
+}

@@ -274,7 +274,7 @@ TEST(ListSectionWrite, RoundTripOfEveryListInBothForms)
     }
     // Read it back through the driver with the sections' readers.
     struct Reader {
-        static u16 Id(const char* h)
+        static u16 Id(void*, const char* h)
         {
             const char* names[] = {"[ZoneNames]", "[ZoneFilters]", "[NBPFilters]", "[AppleTalk Aliases]"};
             for (u16 i = 0; i < 4; ++i) {

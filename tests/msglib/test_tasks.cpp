@@ -6,6 +6,7 @@
 
 #include "msglib/core/mlapi.h"
 #include "msglib/core/mlmem.h"
+#include "msglib/net/mlframe.h"
 
 namespace {
 
@@ -281,4 +282,53 @@ TEST_F(Tasks, InitAndShutdownCyclesLeaveNothing)
         EXPECT_EQ(MLLiveBlocks(), baseline);
         MLInit(0);
     }
+}
+
+namespace {
+
+// A step that answers the scripted results one after the other.
+std::vector<u32> g_script;
+std::size_t g_scriptAt = 0;
+u32 ScriptedStep(ML_TASK*) { return g_script[g_scriptAt++]; }
+int g_reports = 0;
+u32 CountReports(u32, void*)
+{
+    ++g_reports;
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Tasks, QuietRunnerStepsToTheEndWithoutReportingItems)
+{
+    struct Case {
+        std::vector<u32> steps;
+        u32 result;
+    } cases[] = {
+        {{0, 0, ML_TASK_DONE}, 0},
+        {{ML_END_OF_LIST, ML_MORE_DATA, ML_TASK_DONE}, 0},
+        {{0, ML_ERR_TIMEOUT}, ML_ERR_TIMEOUT},
+        {{ML_ERR_SNMP + 2}, ML_ERR_SNMP + 2},
+    };
+    for (const Case& c : cases) {
+        ML_TASK* t = NewTask();
+        t->async = 0;
+        t->itemCallback = CountReports;
+        g_script = c.steps;
+        g_scriptAt = 0;
+        g_reports = 0;
+        EXPECT_EQ(MLRunTaskQuiet(t, ScriptedStep), c.result);
+        EXPECT_EQ(g_scriptAt, c.steps.size());
+        EXPECT_EQ(g_reports, 0);
+        EXPECT_EQ(g_mlTasks.count, 1); // the task ended and is gone
+    }
+    // The reporting runner hands every step's result to the callback.
+    ML_TASK* t = NewTask();
+    t->async = 0;
+    t->itemCallback = CountReports;
+    g_script = {0, ML_TASK_DONE};
+    g_scriptAt = 0;
+    g_reports = 0;
+    EXPECT_EQ(MLRunTask(t, ScriptedStep), 0u);
+    EXPECT_EQ(g_reports, 2);
 }

@@ -536,7 +536,7 @@ struct Seen {
     std::vector<std::string> lines;
 };
 
-u16 TestSectionId(const char* header)
+u16 TestSectionId(void*, const char* header)
 {
     if (std::strcmp(header, "[A]") == 0) {
         return 1;

@@ -30,11 +30,14 @@ struct User {
     explicit User(const char* name, u32 flags = USER_FLAG_NO_DIAL_BACK, std::vector<u16> filters = {})
         : bytes(UserEntrySize(filters.size()))
     {
-        USER_ENTRY* u = get();
-        std::strncpy(u->name, name, 32);
-        u->passwordEncoding = USER_PW_PLAIN;
-        u->flags = flags;
-        u->deviceFilterCount = static_cast<u16>(filters.size());
+        // The fixed part is put together on its own and copied in, so that the compiler sees
+        // the name's copy stay inside a whole record.
+        USER_ENTRY head{};
+        std::strncpy(head.name, name, 32);
+        head.passwordEncoding = USER_PW_PLAIN;
+        head.flags = flags;
+        head.deviceFilterCount = static_cast<u16>(filters.size());
+        std::memcpy(bytes.data(), &head, USER_ENTRY_FIXED_SIZE);
         if (!filters.empty()) {
             std::memcpy(bytes.data() + USER_ENTRY_FIXED_SIZE, filters.data(), 2 * filters.size());
         }
@@ -822,98 +825,3 @@ TEST(UserDocumentRead, RetainedTextIsOwnedAndReplacedByEveryRead)
     EXPECT_STREQ(baseline.kept.keptText(), "[Odd]\r\na=1\r\n");
 }
 
-namespace {
-
-// Reads text with the one-pass reader on (with its widest scan or 16 bytes a step) or off.
-ReadResult ReadOneWay(u16 kind, const std::string& text, bool onePass, bool widestScan)
-{
-    UserReadInOnePass(onePass, widestScan);
-    ReadResult r = Read(kind, text);
-    UserReadInOnePass(true);
-    return r;
-}
-
-void ExpectSameRead(u16 kind, const std::string& text)
-{
-    ReadResult slow = ReadOneWay(kind, text, false, true);
-    for (bool widest : {true, false}) {
-        ReadResult fast = ReadOneWay(kind, text, true, widest);
-        SCOPED_TRACE(testing::Message() << "kind " << kind << (widest ? " widest scan: " : " 16-byte scan: ") << text);
-        EXPECT_EQ(fast.result, slow.result);
-        EXPECT_TRUE(fast.record.kept == slow.record.kept);
-        ASSERT_EQ(fast.seen.size(), slow.seen.size());
-        for (std::size_t i = 0; i < fast.seen.size(); ++i) {
-            EXPECT_EQ(fast.seen[i].tag, slow.seen[i].tag) << i;
-            EXPECT_EQ(fast.seen[i].version, slow.seen[i].version) << i;
-            EXPECT_EQ(fast.seen[i].record, slow.seen[i].record) << i;
-        }
-    }
-}
-
-} // namespace
-
-// Most user lines are read in one pass where they stand; every user line must come out of it
-// exactly as out of the line reader and UserEntryParse, in both quoting modes.
-TEST(UserDocumentRead, OnePassReaderAgreesWithTheLineReader)
-{
-    const char* lines[] = {
-        "ann=/di/do/rt/sh/pw/fd/rd/cf/ex",
-        "ann=/DI/Do/x/dix/d=1/=5/di=3/max",
-        "bob=/pwd=Qm3xK9-_aB7cD2eF4gH6iJ8kL0/db=\"555 1234\"/max=600/ip=10.0.19.250/nbp=1+2+3/zf=zf1",
-        "bob=/db=\"a/b\"/di/db=\"x\"y\"z/do",
-        "bob=/db=\"unclosed /di/do",
-        "bob=/db=\"\"/max=\"12\"/ip=\"1.2.3.4\"/zf=\"zf3\"/fail=\"7\"/db=\"",
-        "bob=/db=\"a\"\"b\"/pwd=\"x/y\"/db=a\"b\"/db=\"a\"b",
-        "bob=/db=say\"/\"so/fail=12/ppw=secret/pwd=short",
-        "bob=/ip=1.2.3.4/ip=01.002.3.4/ip=256.1.1.1/ip=1.2.3/ip=1.2.3.4.5/ip=1..2.3/ip=1234.1.1.1",
-        "bob=/max=-5/max=+7/max=70000/max=abc/fail=99999/zf=ZF12/zf=zfx/zf=q",
-        "bob=/nbp=1+x+3/nbp=\"4+5\"/nbp=/nbp=+++/nbp=12345678901234567890123456789012345",
-        "bob=/nbp=1+2+3+4+5+6+7+8+9/nbp=10+11+12/nbp=7+", // past the block's first room
-        "cid=//di///do/",
-        "cid=di/do",
-        "c/d=/di/db=x",
-        "cid=/\"di\"/d\"i/ex=1",
-        "a-very-long-name-of-more-than-thirty-two-characters=/di",
-        "=/di",
-        "dee=",
-        "dee",
-        ";comment=/di",
-        "eve=/db=a b",
-        "eve=/db=\"a b\"/di",
-        "eve=/db=\"a\tb\"/di",
-        "eve=/db=a|b/di",
-        "eve=/db=a\\/b/di",
-        "\"quoted name\"=/di",
-        "na\"me=/di",
-        "fay=/pwd=" // options end with a value left empty
-        "",
-        "gus=/db=" "0123456789012345678901234567890123456789012345678901234567890123456789/di",
-    };
-    for (u16 kind = 1; kind <= 4; ++kind) {
-        for (const char* line : lines) {
-            ExpectSameRead(kind, std::string("[Users]\r\n") + line + "\r\nlast=/do\r\n");
-            ExpectSameRead(kind, std::string("[Users]\r\n") + line); // no line end at all
-        }
-        // Lines around the 64-byte word edges and past the 256 bytes the one pass takes.
-        for (std::size_t pad : {40u, 50u, 54u, 55u, 56u, 57u, 58u, 118u, 119u, 120u, 121u, 180u, 240u, 250u, 260u}) {
-            std::string line = "hal=/db=\"" + std::string(pad, '7') + "\"/di/nbp=1+2/ip=1.2.3.4";
-            ExpectSameRead(kind, "[Users]\r\n" + line + "\r\n");
-            ExpectSameRead(kind, "[Users]\r\n" + line);
-        }
-    }
-    // Random lines of the characters that matter to either reader.
-    const char* pieces[] = {"/", "=", "\"", " ", "\\", "|", "\t", "\n", "di", "db", "nbp", "ip", "max", "zf",
-                            "pwd", "1", "2.3", "+", "x", "Z", "\r", ";", "["};
-    std::uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
-    for (int i = 0; i < 2000; ++i) {
-        std::string line = "u" + std::to_string(i) + "=";
-        for (u32 k = next() % 24; k > 0; --k) {
-            line += pieces[next() % (sizeof pieces / sizeof pieces[0])];
-        }
-        ExpectSameRead(static_cast<u16>(1 + i % 4), "[Users]\r\n" + line + "\r\nz=/do\r\n");
-    }
-}

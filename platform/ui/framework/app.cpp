@@ -348,7 +348,20 @@ void CWinApp::OnContextHelp()
     }
 }
 
-void CWinApp::WinHelp(DWORD data, UINT cmd) { m_helpCalls.push_back({ m_pszHelpFilePath, cmd, data }); }
+void CWinApp::WinHelp(DWORD data, UINT cmd)
+{
+    CString file = m_pszHelpFilePath;
+    if (file.IsEmpty()) {
+        file = (m_pszExeName.IsEmpty() ? m_pszAppName : m_pszExeName);
+        int dot = file.ReverseFind('.');
+        if (dot > 0) {
+            file = file.Left(dot);
+        }
+        file += ".HLP";
+    }
+    m_helpCalls.push_back({ file, cmd, data });
+    ::WinHelp(AfxSafeHwnd(m_pMainWnd), file, cmd, data);
+}
 
 void CWinApp::LoadStdProfileSettings(UINT maxMRU)
 {

@@ -1,19 +1,15 @@
 // CWinApp: the program object. Start (InitInstance), the message loop (Run: the core's
 // RunMessageLoop with OnIdle as its idle handler), the end (ExitInstance); the document
 // templates, New (with a type chooser), Open (by extension), the recent-file list, print
-// setup, help (WinHelp calls are recorded), the shell's file types, and message boxes.
+// setup, help (through the core's WinHelp, which records the requests), the shell's file
+// types, and message boxes.
 #pragma once
 #include "platform/ui/framework/document.h"
 #include "platform/ui/framework/frame.h"
 
 #include <vector>
 
-#ifndef HELP_CONTEXT
-#define HELP_CONTEXT 0x0001
-#define HELP_QUIT 0x0002
-#define HELP_INDEX 0x0003
-#define HELP_HELPONHELP 0x0004
-#endif
+#include "platform/ui/core/help.h"
 
 // The type chooser of New: a list of the templates' names (list box 100, OK, Cancel).
 #define AFX_IDD_NEWTYPEDLG 30721
@@ -63,7 +59,7 @@ public:
 
     CString m_pszAppName;
     CString m_pszProfileName;
-    CString m_pszHelpFilePath;
+    CString m_pszHelpFilePath; // empty: the program's name with ".HLP"
     CString m_pszExeName;
     CString m_lpCmdLine;
     int m_nCmdShow = SW_SHOWNORMAL;
@@ -72,7 +68,7 @@ public:
     BOOL m_bShellOpen = FALSE;
     int m_nExitCode = 0;
 
-    // WinHelp calls, in order (the help viewer is not part of this system).
+    // The program's WinHelp calls, in order (each also goes to the core's WinHelp).
     struct HelpCall {
         CString file;
         UINT cmd;

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/ui/framework/ids.h"
 #include "platform/ui/framework/text.h"
+#include "platform/ui/core/spreadsheet.h"
 
 class CCmdTarget;
 class CCmdUI;
@@ -15,14 +16,9 @@ constexpr int CN_COMMAND = 0;
 constexpr int CN_UPDATE_COMMAND_UI = -1;
 constexpr int CN_VBXEVENT = -2;
 
-// A grid control's event, delivered as WM_VBXFIREEVENT to the control's parent: wParam the
-// control id, lParam this record. The event is the atom of its name (registered at start).
-constexpr UINT WM_VBXFIREEVENT = 0x0360;
-struct AFX_VBXEVENT {
-    HWND control;
-    int event;
-    LPVOID params;
-};
+// A grid control's event arrives as WM_GRIDEVENT (platform/ui/core/spreadsheet.h) at the
+// control's parent and is routed as (control id, CN_VBXEVENT) with the GRIDEVENT record; map
+// entries match it by the atom of the event's name (registered at start).
 
 enum class AfxSig { End, Command, UpdateUI, Control, VbxEvent, Message };
 
@@ -98,12 +94,12 @@ public:                                                \
 #define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
 #define ON_CBN_EDITCHANGE(id, fn) ON_CONTROL(CBN_EDITCHANGE, id, fn)
-// fn(UINT id, int event, CWnd* control, LPVOID params)
-#define ON_VBXEVENT(atomVar, id, fn)                                                              \
-    { AfxSig::VbxEvent, WM_VBXFIREEVENT, CN_VBXEVENT, id, id, &(atomVar),                          \
+// fn(UINT id, int event, CWnd* control, LPVOID params): params is the GRIDEVENT record.
+#define ON_VBXEVENT(atomVar, ctrlId, fn)                                                          \
+    { AfxSig::VbxEvent, WM_GRIDEVENT, CN_VBXEVENT, ctrlId, ctrlId, &(atomVar),                     \
       [](CCmdTarget* t, AFX_CMDARGS& a) {                                                          \
-          auto* e = static_cast<AFX_VBXEVENT*>(a.extra);                                           \
-          AFX_THIS(t)->fn(a.id, e->event, CWnd::FromHandle(e->control), e->params);                \
+          auto* e = static_cast<GRIDEVENT*>(a.extra);                                              \
+          AFX_THIS(t)->fn(a.id, e->event, CWnd::FromHandle(e->hwndControl), e);                    \
       } },
 // fn(WPARAM, LPARAM) answering LRESULT
 #define ON_MESSAGE(msg, fn)                                                                       \

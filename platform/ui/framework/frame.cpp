@@ -92,16 +92,10 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     if (ktw::FindAccelerators(nullptr, MAKEINTRESOURCE(resourceId))) {
         m_hAccelTable = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(resourceId));
     }
-    bool addToTitle = (style & FWS_ADDTOTITLE) != 0;
+    m_bAddToTitle = (style & FWS_ADDTOTITLE) != 0;
     style &= ~static_cast<DWORD>(FWS_ADDTOTITLE);
-    if (!CreateEx(0, AfxWndClassName(), m_strTitle, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                  AfxSafeHwnd(parent), m_hMenuDefault, context)) {
-        return FALSE;
-    }
-    if (addToTitle) {
-        ModifyStyle(0, 0); // the title follows the document (OnUpdateFrameTitle)
-    }
-    return TRUE;
+    return CreateEx(0, AfxWndClassName(), m_strTitle, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                    AfxSafeHwnd(parent), m_hMenuDefault, context);
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT cs)
@@ -273,7 +267,7 @@ void CFrameWnd::ActivateFrame(int cmdShow)
 void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
     CDocument* doc = GetActiveDocument();
-    UpdateFrameTitleForDocument(addToTitle && doc ? LPCSTR(doc->GetTitle()) : nullptr);
+    UpdateFrameTitleForDocument(addToTitle && m_bAddToTitle && doc ? LPCSTR(doc->GetTitle()) : nullptr);
 }
 
 void CFrameWnd::UpdateFrameTitleForDocument(LPCSTR docName)
@@ -794,7 +788,7 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg)
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
     CDocument* doc = GetActiveDocument();
-    UpdateFrameTitleForDocument(addToTitle && doc ? LPCSTR(doc->GetTitle()) : nullptr);
+    UpdateFrameTitleForDocument(addToTitle && m_bAddToTitle && doc ? LPCSTR(doc->GetTitle()) : nullptr);
 }
 
 void CMDIFrameWnd::ChildCreated(CMDIChildWnd* child)
@@ -845,6 +839,7 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
         m_hAccelTable = t->m_hAccelTable;
     }
     m_strTitle = FirstField(resourceId);
+    m_bAddToTitle = (style & FWS_ADDTOTITLE) != 0;
     RECT client {};
     ::GetClientRect(m_pMDIFrame->m_hWndMDIClient, &client);
     int n = static_cast<int>(m_pMDIFrame->m_children.size()) % 8;
@@ -897,7 +892,7 @@ void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*)
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
     CDocument* doc = GetActiveDocument();
-    CString title = addToTitle && doc ? doc->GetTitle() : m_strTitle;
+    CString title = addToTitle && m_bAddToTitle && doc ? doc->GetTitle() : m_strTitle;
     CString now;
     GetWindowText(now);
     if (now != title) {

@@ -48,6 +48,7 @@ public:
     HACCEL m_hAccelTable = nullptr;
     UINT m_nIDHelp = 0;
     CString m_strTitle;
+    BOOL m_bAddToTitle = FALSE; // FWS_ADDTOTITLE: the active document's title follows it
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

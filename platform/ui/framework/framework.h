@@ -12,3 +12,4 @@
 #include "platform/ui/framework/ids.h"
 #include "platform/ui/framework/time.h"
 #include "platform/ui/framework/view.h"
+#include "platform/ui/framework/grid.h"

@@ -5,6 +5,7 @@
 #include "platform/ui/framework/app.h"
 #include "platform/ui/framework/ddx.h"
 #include "platform/ui/framework/frame.h"
+#include "platform/ui/framework/grid.h"
 #include "platform/win/cp1252.h"
 
 #include <map>
@@ -50,6 +51,9 @@ std::unique_ptr<CWnd> MakeTemporary(HWND hwnd)
     }
     if (ktw::EqualNoCase1252(cls, "COMBOBOX")) {
         return std::make_unique<CComboBox>();
+    }
+    if (ktw::EqualNoCase1252(cls, "SpreadSheet")) {
+        return std::make_unique<CVBControl>();
     }
     return std::make_unique<CWnd>();
 }
@@ -319,8 +323,10 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
     }
     switch (msg) {
     case WM_COMMAND: *result = OnCommand(wParam, lParam) ? 0 : Default(); return TRUE;
-    case WM_VBXFIREEVENT:
-        OnCmdMsg(static_cast<UINT>(wParam), CN_VBXEVENT, reinterpret_cast<void*>(lParam), nullptr);
+    case WM_GRIDEVENT:
+        if (lParam) {
+            OnCmdMsg(static_cast<UINT>(wParam), CN_VBXEVENT, reinterpret_cast<void*>(lParam), nullptr);
+        }
         return TRUE;
     case WM_CREATE: *result = OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)); return TRUE;
     case WM_DESTROY: OnDestroy(); return TRUE;

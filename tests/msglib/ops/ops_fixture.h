@@ -48,11 +48,12 @@ inline std::vector<std::string> Es(std::initializer_list<const char*> list)
 }
 inline const std::string kSysUpTime = "1.3.6.1.2.1.1.3.0";
 
-// Routers by name: a second-generation one (K490-002), a PLUS one, a first-generation SNMP
-// agent and a first-generation native one (0x01CB).
+// Routers by name: second-generation ones (K490-002, K490-001), a PLUS one, a first-generation
+// SNMP agent and a first-generation native one (0x01CB).
 inline const char* kRouters[] = {
     R"({"name": "R2", "type": "K490-002", "sap_interval": 0, "users": {"root": ""}})",
     R"({"name": "RP", "type": "K490-012", "sap_interval": 0})",
+    R"({"name": "R3", "type": "K490-001", "sap_interval": 0})",
     R"({"name": "R1", "type": "0x01CC", "sap_interval": 0})",
     R"({"name": "RN", "type": "0x01CB", "sap_interval": 0, "socket": "0x829D"})",
 };

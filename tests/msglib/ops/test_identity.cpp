@@ -113,6 +113,7 @@ TEST_F(Identity, PortCountsAndClocks)
 {
     PortCountRecord counts{};
     EXPECT_EQ(Read("R2", ATOM_PORT_COUNT, &counts), 0u);
+    EXPECT_EQ(Requests("R2").back(), Es({"E.1.12.3.0", "E.1.12.4.0"}));
     EXPECT_EQ(counts.count1, 8);
     EXPECT_EQ(counts.count2, 4);
 
@@ -178,6 +179,23 @@ TEST_F(Identity, ControlSettingsByTheirSelector)
             EXPECT_TRUE(sets.empty());
         }
     }
+}
+
+TEST_F(Identity, ModelGroupsReadNineGeneralObjectsAndStopAtVersionOnePointZero)
+{
+    GeneralInfoRecord g{};
+    EXPECT_EQ(Read("R3", ATOM_GENERAL_INFO_ALT, &g), 0u);
+    EXPECT_EQ(Requests("R3").back(), Es({"1.3.6.1.2.1.1.3.0", "E.1.8.1.0", "E.1.8.2.0", "E.1.6.1.0", "E.1.8.5.0",
+                                          "E.1.8.14.0", "E.1.5.9.0", "E.1.11.18.0", "E.1.5.10.0"}));
+    EXPECT_EQ(g.value1510, 25u);
+    EXPECT_EQ(g.value4221, 0);
+
+    sim->SetObject("R3", E("E.1.7.1.0"), "octets", "hex:0100008001");
+    VersionBlock v{};
+    EXPECT_EQ(Read("R3", ATOM_VERSION_INFO, &v), 0u);
+    EXPECT_EQ(Requests("R3").size(), 2u); // the general read and one version request
+    EXPECT_EQ(v.version[0].major, 1);
+    EXPECT_EQ(v.extra2, 0);
 }
 
 TEST_F(Identity, GeneralInformationReadsFourElevenOrNineObjects)

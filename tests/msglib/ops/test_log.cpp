@@ -20,11 +20,12 @@ struct Delivery {
 };
 std::vector<Delivery> g_seen;
 int g_stopAt = 0; // answer 1 to this delivery (1-based)
+bool g_copy = true; // the records are activity records
 
 u32 Collect(u32 code, void* record)
 {
     Delivery d{code, record != nullptr, {}};
-    if (record) {
+    if (record && g_copy) {
         std::memcpy(&d.log, record, sizeof d.log);
     }
     g_seen.push_back(d);
@@ -53,6 +54,7 @@ protected:
         SimRig::SetUp();
         g_seen.clear();
         g_stopAt = 0;
+        g_copy = true;
     }
     void SetLog(const std::string& count, int rows)
     {
@@ -96,12 +98,12 @@ TEST_F(Log, ReadAsksTheCountThenEachRowByGetNextAndGet)
     }
     ASSERT_EQ(Codes(), (std::vector<u32>{0x8023, 0x8023, 0x8023, 0x18022}));
     const ActivityRecord& e = g_seen[2].log;
-    EXPECT_EQ(e.entryCount, 2u);
-    EXPECT_EQ(e.entryNumber, 2u);
-    EXPECT_EQ(e.priority, 6u);
-    EXPECT_EQ(e.logClass, 12u);
-    EXPECT_EQ(e.timeStamp, 820000002u);
-    EXPECT_EQ(e.column5, 50u);
+    EXPECT_EQ(+e.entryCount, 2u);
+    EXPECT_EQ(+e.entryNumber, 2u);
+    EXPECT_EQ(+e.priority, 6u);
+    EXPECT_EQ(+e.logClass, 12u);
+    EXPECT_EQ(+e.timeStamp, 820000002u);
+    EXPECT_EQ(+e.column5, 50u);
     EXPECT_STREQ(e.message, "Entry 2");
     EXPECT_STREQ(e.port, "Port 2");
     EXPECT_STREQ(e.user, "USER2");
@@ -132,7 +134,7 @@ TEST_F(Log, CountsRowsAndCallbackAnswers)
         EXPECT_EQ(Read(), c.result) << c.log << " " << c.rows;
         EXPECT_EQ(Codes(), c.codes) << c.log << " " << c.rows;
         if (!g_seen.empty() && g_seen[0].record) {
-            EXPECT_EQ(g_seen[0].log.entryCount, c.firstCount);
+            EXPECT_EQ(+g_seen[0].log.entryCount, c.firstCount);
         }
         bool walked = false;
         for (const auto& s : Received()) {
@@ -192,19 +194,20 @@ TEST_F(Log, ClearSetsTheClearObjectWithRequestIdZero)
 
 TEST_F(Log, SerialPortsAndTheMakersGroups)
 {
+    g_copy = false;
     Rs232PortRecord ports{};
     ML_REQUEST r = Request(ML_REQ_GET, ATOM_RS232, &ports);
     EXPECT_EQ(MLRequest(&r), 0u);
-    EXPECT_EQ(ports.portCount, 4u);
-    EXPECT_EQ(ports.portIndex, 0u);
+    EXPECT_EQ(+ports.portCount, 4u);
+    EXPECT_EQ(+ports.portIndex, 0u);
     EXPECT_EQ(Received()[0].oids, (std::vector<std::string>{"1.3.6.1.2.1.10.33.1.0"}));
 
     r = Request(ML_REQ_GET, ATOM_RS232_ALT, &ports);
     r.recordCallback = Collect;
     EXPECT_EQ(MLRequest(&r), ML_END_OF_LIST);
     EXPECT_EQ(Codes(), (std::vector<u32>{0x8023, 0x8023, 0x8023, 0x8023, 0x8023, 0x18022}));
-    EXPECT_EQ(ports.portIndex, 4u);
-    EXPECT_EQ(ports.inSpeed, 4u * 9600);
+    EXPECT_EQ(+ports.portIndex, 4u);
+    EXPECT_EQ(+ports.inSpeed, 4u * 9600);
     auto seen = Received();
     EXPECT_EQ(seen[1].oids, (std::vector<std::string>{"1.3.6.1.2.1.10.33.2.1.1.0"}));
     EXPECT_EQ(seen[2].oids, Names({"1.3.6.1.2.1.10.33.2.1.{1-6}.1"}));
@@ -213,10 +216,10 @@ TEST_F(Log, SerialPortsAndTheMakersGroups)
     g_seen.clear();
     r = Request(ML_REQ_GET, ATOM_ENT_2_1_1, &ent);
     EXPECT_EQ(MLRequest(&r), ML_END_OF_LIST);
-    EXPECT_EQ(ent.scalar3, 2113u);
-    EXPECT_EQ(ent.column1, 2u);
+    EXPECT_EQ(+ent.scalar3, 2113u);
+    EXPECT_EQ(+ent.column1, 2u);
     EXPECT_STREQ(ent.column3, "Entry 2");
-    EXPECT_EQ(ent.column7, 72u);
+    EXPECT_EQ(+ent.column7, 72u);
     Received();
 
     char text[546];

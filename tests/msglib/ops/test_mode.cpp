@@ -166,3 +166,33 @@ TEST_F(Mode, AModeThatIsNoIntegerIsABadReply)
 }
 
 } // namespace
+
+namespace {
+
+using namespace opstest;
+
+std::vector<u32> g_steps;
+u32 Steps(u32 code, void*)
+{
+    g_steps.push_back(code);
+    return 0;
+}
+
+TEST_F(Mode, AnAsynchronousGetFinishesUnderTheScheduler)
+{
+    ML_ADDRESS a = Address("R1");
+    u32 mode = 0;
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_OPMODE, &a, &mode);
+    r.async = 1;
+    r.recordCallback = Steps;
+    u32 first = MLRequest(&r);
+    EXPECT_TRUE(first == ML_MORE_DATA || first == 0) << first; // 0 when the reply came at once
+    for (int i = 0; i < 100000 && g_mlTasks.count > 1; ++i) {
+        MLPoll(1);
+    }
+    EXPECT_EQ(mode, 4u);
+    ASSERT_FALSE(g_steps.empty());
+    EXPECT_EQ(g_steps.back(), ML_TASK_DONE);
+}
+
+} // namespace

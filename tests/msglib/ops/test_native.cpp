@@ -155,6 +155,7 @@ TEST_F(Native, PortUsersAltGoesOnToTheObjectsAfterOneUnansweredBlockRead)
     ML_REQUEST r = Request(ML_REQ_GET, ATOM_PORT_USERS_ALT, &a, &b);
     EXPECT_EQ(MLRequest(&r), 0u);
     EXPECT_EQ(NativeData("RN").size(), 1u);
+    EXPECT_EQ(Requests("RN").at(0), Es({"E.2.2.1.1.1.1.1", "E.2.2.1.1.1.5.1", "E.2.2.1.1.1.4.1"}));
     EXPECT_STREQ(b.name, "Port 1");
     EXPECT_STREQ(reinterpret_cast<const char*>(b.digest), "alice");
     EXPECT_EQ(b.mode, 3u);

@@ -68,10 +68,10 @@ TEST_F(Stats, IpxAndAppleTalkStatisticsFillEveryField)
         EXPECT_EQ(Words(&ipx, 11)[i], Counter(1000, i + 1)) << i;
     }
     for (int i = 0; i < 14; ++i) {
-        EXPECT_EQ(ddp.values[i], Counter(4000, i + 1)) << i;
+        EXPECT_EQ(+ddp.values[i], Counter(4000, i + 1)) << i;
     }
-    EXPECT_EQ(e.scalar1, 4621u);
-    EXPECT_EQ(e.scalar2, 4622u);
+    EXPECT_EQ(+e.scalar1, 4621u);
+    EXPECT_EQ(+e.scalar2, 4622u);
     auto seen = Received();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].oids, Names({E("E.4.6.1.{1-11}.0")}));
@@ -97,14 +97,14 @@ TEST_F(Stats, AppleTalkDialInSettings)
         AppleTalkStats2Record rec;
         std::memset(&rec, 0x55, sizeof rec);
         ASSERT_EQ(Get(ATOM_APPLETALK_STATS2, &rec), 0u);
-        EXPECT_EQ(rec.dialInNetwork, c.wantNetwork);
+        EXPECT_EQ(+rec.dialInNetwork, c.wantNetwork);
         EXPECT_STREQ(rec.dialInZone, c.wantZone);
-        EXPECT_EQ(rec.routingRole, 2u);
+        EXPECT_EQ(+rec.routingRole, 2u);
     }
     sim->SetObject("S1", E("E.4.2.16.0"), "integer", "0x12345");
     AppleTalkStats2Record rec{};
     ASSERT_EQ(Get(ATOM_APPLETALK_STATS2, &rec), 0u);
-    EXPECT_EQ(rec.dialInNetwork, 0x2345);
+    EXPECT_EQ(+rec.dialInNetwork, 0x2345);
     EXPECT_EQ(Received().back().oids, Names({E("E.4.2.{16-18}.0")}));
 }
 
@@ -120,15 +120,15 @@ TEST_F(Stats, TokenRingVariantBySocketAndLayoutByFirstName)
         auto seen = Received(router);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].oids, router == 1 ? shortSet : fullSet);
-        EXPECT_EQ(rec.ringSpeed, 4u);
-        EXPECT_EQ(rec.lineErrors, Counter(5000, 1));
-        EXPECT_EQ(rec.lobeWires, Counter(5000, 15));
+        EXPECT_EQ(+rec.ringSpeed, 4u);
+        EXPECT_EQ(+rec.lineErrors, Counter(5000, 1));
+        EXPECT_EQ(+rec.lobeWires, Counter(5000, 15));
         const u8 upstream[6] = {0x10, 0, 0x5A, 1, 2, 3};
         EXPECT_EQ(std::memcmp(rec.upStream, upstream, 6), 0);
         bool full = router == 2;
-        EXPECT_EQ(rec.ringState, full ? 3u : 0u);
-        EXPECT_EQ(rec.internalErrors, full ? Counter(5000, 5) : 0u);
-        EXPECT_EQ(rec.freqErrors, full ? Counter(5000, 18) : 0u);
+        EXPECT_EQ(+rec.ringState, full ? 3u : 0u);
+        EXPECT_EQ(+rec.internalErrors, full ? Counter(5000, 5) : 0u);
+        EXPECT_EQ(+rec.freqErrors, full ? Counter(5000, 18) : 0u);
     }
 }
 
@@ -141,10 +141,10 @@ TEST_F(Stats, EthernetReadsInTwoRequests)
     EXPECT_EQ(seen[0].oids, Names({"1.3.6.1.2.1.10.7.2.1.{2-11,13,16}.1"}));
     EXPECT_EQ(seen[1].oids, Names({"1.3.6.1.2.1.10.7.5.1.3.1.{1-16}"}));
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(rec.stats[i], Counter(3000, i + 1));
+        EXPECT_EQ(+rec.stats[i], Counter(3000, i + 1));
     }
     for (int k = 0; k < 16; ++k) {
-        EXPECT_EQ(rec.collisionFrequencies[k], Counter(3000, 13 + k));
+        EXPECT_EQ(+rec.collisionFrequencies[k], Counter(3000, 13 + k));
     }
 }
 
@@ -167,6 +167,41 @@ TEST_F(Stats, AMissingObjectFailsTheRead)
         EXPECT_EQ(Get(c.atom, rec.data(), c.router), 0x8012u) << int(c.atom);
         EXPECT_EQ(rec, std::vector<u8>(c.size, c.kept)) << int(c.atom);
     }
+}
+
+std::vector<std::pair<u32, bool>> g_calls;
+u32 Note(u32 code, void* record)
+{
+    g_calls.emplace_back(code, record != nullptr);
+    return 0;
+}
+
+TEST_F(Stats, Atom29ScalarsThenRowsIntoTheCallersRow)
+{
+    u8 target[8] = {};
+    Ent463Row row{};
+    row.column8Target = reinterpret_cast<u16*>(target);
+    Ent463Result result{0, 0, &row};
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_ENT_4_6_3, &result);
+    r.recordCallback = Note;
+    g_calls.clear();
+    EXPECT_EQ(MLRequest(&r), ML_END_OF_LIST);
+    EXPECT_EQ(+result.scalar1, 4631u);
+    EXPECT_EQ(+result.scalar2, 4632u);
+    EXPECT_EQ(+row.column2, 2u); // the last of the three rows
+    EXPECT_STREQ(row.column6, "Service 3");
+    EXPECT_EQ(+row.column9, 903u);
+    u16 column8 = 0;
+    std::memcpy(&column8, target + 4, 2);
+    EXPECT_EQ(column8, 5);
+    using C = std::pair<u32, bool>;
+    EXPECT_EQ(g_calls, (std::vector<C>{{0, false}, {0x8023, false}, {0x8023, true}, {0x8023, false}, {0x8023, true},
+                                       {0x8023, false}, {0x8023, true}, {0x8023, false}, {0x8022, true}}));
+    auto seen = Received();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].oids, Names({E("E.4.6.3.{1,2}.0")}));
+    EXPECT_EQ(seen[1].oids, Names({E("E.4.6.3.3.1.{2-9}.0")}));
+    EXPECT_EQ(seen[2].oids, Names({E("E.4.6.3.3.1.{2-9}.1")}));
 }
 
 } // namespace

@@ -223,3 +223,26 @@ TEST_F(Status, AnAsynchronousReadRunsUnderTheSchedulerAndReportsTheHeaderToo)
 }
 
 } // namespace
+
+namespace {
+
+using namespace opstest;
+
+TEST_F(Status, ASessionOfNoPortChangesNoRecordAndKeepsTheSessionInstance)
+{
+    sim->SetObject("RP", E("E.1.14.1.1.2.9"), "octets", "ghost");
+    ML_ADDRESS a = Address("RP");
+    DeviceStatusBlock b{};
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_PORT_STATUS, &a, &b);
+    EXPECT_EQ(MLRequest(&r), ML_END_OF_LIST);
+    sim->Command("remove-object RP " + E("E.1.14.1.1.2.9"));
+    auto reqs = Requests("RP");
+    EXPECT_EQ(reqs.back().back(), E("E.1.14.1.1.2.3"));
+    EXPECT_EQ(b.portCount, 8u);
+    for (const auto& p : b.ports) {
+        EXPECT_STRNE(p.userName, "ghost");
+    }
+    EXPECT_STREQ(b.ports[2].userName, "bob");
+}
+
+} // namespace

@@ -91,9 +91,9 @@ TEST_F(Users, ReadByNameAsksTheFourColumnsOfTheStringIndex)
     EXPECT_EQ(seen[0].oids[0], E("E.1.5.1.1.1.3.74.79.69"));
     EXPECT_STREQ(e.userName, "JOE");
     EXPECT_STREQ(e.password, "joespw");
-    EXPECT_EQ(e.flags, 7u);
+    EXPECT_EQ(+e.flags, 7u);
     EXPECT_STREQ(e.dialBackNumber, "5551234");
-    EXPECT_EQ(e.passwordEncoding, 3);
+    EXPECT_EQ(+e.passwordEncoding, 3);
     EXPECT_EQ(g_calls, (std::vector<std::pair<u32, bool>>{{ML_END_OF_LIST, true}}));
 }
 
@@ -146,7 +146,7 @@ TEST_F(Users, PasswordEncodingByDeviceGeneration)
         Key key;
         UserTableEntry e{};
         EXPECT_EQ(Read(ML_REQ_GET_ENTRY, key, &e, router), ML_END_OF_LIST);
-        EXPECT_EQ(e.passwordEncoding, encoding) << router;
+        EXPECT_EQ(+e.passwordEncoding, encoding) << router;
     }
 }
 

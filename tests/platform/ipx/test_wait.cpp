@@ -114,3 +114,47 @@ TEST(IpxWait, TheNextSpxTimerIsTheConnectRetransmission)
 }
 
 } // namespace
+
+namespace {
+
+// A datagram from outside the process, so that no completion of ours comes with it.
+void SendRaw(const Station& to, WORD socket)
+{
+    BYTE p[34] = {};
+    p[0] = p[1] = 0xFF;
+    p[3] = sizeof p;
+    p[5] = 4;
+    std::memcpy(p + 6, to.address, 10);
+    std::memcpy(p + 16, &socket, 2);
+    std::memcpy(p + 30, "ping", 4);
+    sockaddr_in dest{};
+    dest.sin_family = AF_INET;
+    std::memcpy(&dest.sin_port, to.address + 4, 2);
+    std::memcpy(&dest.sin_addr, to.address + 6, 4);
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sendto(fd, p, sizeof p, 0, reinterpret_cast<sockaddr*>(&dest), sizeof dest);
+    close(fd);
+}
+
+TEST(IpxWait, InputTheProgramsWaitFoundIsStillReadByTheNextRelinquish)
+{
+    Station b;
+    WORD sb = 0;
+    ASSERT_EQ(IPXOpenSocket(b.task, &sb, 0xFF), 0);
+    Datagram in;
+    ECB listen = MakeEcb(sb, in.header, 30, in.data, sizeof in.data);
+    IPXListenForPacket(b.task, &listen);
+    for (int i = 0; i < 3; ++i) {
+        IPXRelinquishControl(); // quiet calls: the next one looks only through its wait
+    }
+    SendRaw(b, sb);
+    ASSERT_TRUE(ktw::PollWaitSources(1000)); // the program's wait sees the datagram, reads nothing
+    for (int i = 0; i < 3 && listen.inUseFlag; ++i) {
+        IPXRelinquishControl();
+    }
+    EXPECT_EQ(listen.inUseFlag, 0);
+    EXPECT_EQ(0, std::memcmp(in.data, "ping", 4));
+    IPXCloseSocket(b.task, sb);
+}
+
+} // namespace

@@ -9,6 +9,15 @@
 #include <gtest/gtest.h>
 #include <string>
 
+// The desktop libraries keep caches until the process ends (fontconfig's above all); the
+// leak checker of a sanitizer run is told to pass over them. A list of properties given to
+// gtest_discover_tests keeps only its first environment entry, so this cannot be an
+// ASAN_OPTIONS setting of the tests.
+extern "C" __attribute__((used, visibility("default"))) inline const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libQt6\n";
+}
+
 namespace ktwqt {
 
 inline int g_argc = 1;

@@ -1,0 +1,1 @@
+target_link_libraries(bench_page_switch PRIVATE ktw_controls)
