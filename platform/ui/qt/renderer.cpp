@@ -22,15 +22,6 @@
 #include <QtGui/qguiapplication_platform.h>
 #endif
 
-// For the sanitizer builds' leak checker: the desktop's font caches are made once and kept
-// until the process ends, as they are meant to be.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n"
-           "leak:libfreetype.so\n"
-           "leak:libglib-2.0.so\n";
-}
-
 namespace ktw::qt {
 
 namespace {
