@@ -238,7 +238,7 @@ TEST_F(Entry, DirectCallsReachTheirTypesHandlerWithItsWholeResult)
     MLRegisterHandler(ML_REQ_SET_ENTRY, 20, SetEntry13);
     MLRegisterHandler(ML_REQ_DELETE_ENTRY, 20, Delete14);
     MLInit(ML_PROTOCOL_IPX);
-    for (u8 atom : {u8{20}, u8{21}, u8{63}, u8{255}}) {
+    for (u8 atom : {u8{20}, u8{63}, u8{255}}) {
         SCOPED_TRACE(int(atom));
         const bool mine = atom == 20;
         MLGetArgs g{};

@@ -35,6 +35,7 @@ protected:
 class CToolBar : public CControlBar {
     DECLARE_DYNAMIC(CToolBar)
 public:
+    using CWnd::Create; // the window form stays callable beside the bar's own
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
     BOOL LoadBitmap(UINT id);
     // ID_SEPARATOR entries are gaps.
@@ -53,6 +54,7 @@ protected:
 class CStatusBar : public CControlBar {
     DECLARE_DYNAMIC(CStatusBar)
 public:
+    using CWnd::Create; // the window form stays callable beside the bar's own
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
     // ID_SEPARATOR first: the message pane; other ids: their string is the pane's text.
     BOOL SetIndicators(const UINT* ids, int count);
@@ -70,6 +72,7 @@ protected:
 class CDialogBar : public CControlBar {
     DECLARE_DYNAMIC(CDialogBar)
 public:
+    using CWnd::Create; // the window form stays callable beside the bar's own
     BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id);
     BOOL Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id);
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;

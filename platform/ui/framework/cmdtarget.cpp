@@ -25,7 +25,7 @@ bool Matches(const AFX_MSGMAP_ENTRY& e, UINT id, int code, void* extra)
     case AfxSig::UpdateUI: return code == CN_UPDATE_COMMAND_UI;
     case AfxSig::Control: return code == e.code;
     case AfxSig::VbxEvent:
-        return code == CN_VBXEVENT && extra && e.atom && *e.atom && static_cast<GRIDEVENT*>(extra)->event == *e.atom;
+        return code == CN_VBXEVENT && extra && e.atom && *e.atom && static_cast<UINT>(static_cast<GRIDEVENT*>(extra)->event) == *e.atom;
     default: return false;
     }
 }

@@ -99,7 +99,7 @@ public:                                                \
     { AfxSig::VbxEvent, WM_GRIDEVENT, CN_VBXEVENT, ctrlId, ctrlId, &(atomVar),                     \
       [](CCmdTarget* t, AFX_CMDARGS& a) {                                                          \
           auto* e = static_cast<GRIDEVENT*>(a.extra);                                              \
-          AFX_THIS(t)->fn(a.id, e->event, CWnd::FromHandle(e->hwndControl), e);                    \
+          AFX_THIS(t)->fn(a.id, e->event, CWnd::FromHandle(e->control), e);                    \
       } },
 // fn(WPARAM, LPARAM) answering LRESULT
 #define ON_MESSAGE(msg, fn)                                                                       \

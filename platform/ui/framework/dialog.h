@@ -13,6 +13,7 @@ public:
     explicit CDialog(LPCSTR templateName, CWnd* parent = nullptr);
 
     virtual INT_PTR DoModal();
+    using CWnd::Create; // the window form stays callable beside the template forms
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL Create(LPCSTR templateName, CWnd* parent = nullptr);
     void EndDialog(int result);

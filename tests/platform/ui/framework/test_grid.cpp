@@ -34,8 +34,8 @@ protected:
         auto* e = static_cast<GRIDEVENT*>(params);
         EXPECT_EQ(id, static_cast<UINT>(IDC_GRID));
         EXPECT_EQ(control, grid);
-        clicks.push_back(e->params[0]);
-        clicks.push_back(e->params[1]);
+        clicks.push_back(static_cast<const LONG*>(e->params)[0]);
+        clicks.push_back(static_cast<const LONG*>(e->params)[1]);
     }
 };
 
