@@ -661,15 +661,16 @@ void Fire(HWND grid, const char* name, std::initializer_list<LONG> params = {})
         return;
     }
     GRIDEVENT ev {};
-    ev.hwndControl = grid;
+    ev.control = grid;
     ev.id = GetDlgCtrlID(grid);
     ev.event = GlobalFindAtom(name);
     ev.name = name;
     for (LONG p : params) {
         if (ev.paramCount < 4) {
-            ev.params[ev.paramCount++] = p;
+            ev.values[ev.paramCount++] = p;
         }
     }
+    ev.params = ev.values;
     SendMessage(parent, WM_GRIDEVENT, static_cast<WPARAM>(ev.id), reinterpret_cast<LPARAM>(&ev));
 }
 

@@ -14,8 +14,8 @@
 // While "Redraw" is 0 the grid tells its listeners nothing; setting it to 1 tells them once.
 //
 // Events reach the parent as WM_GRIDEVENT (wParam the control id, lParam a GRIDEVENT), under
-// the atom of the event's name (0 when the program did not register the name). Parameters
-// in the order the event declares them:
+// the atom of the event's name (0 when the program did not register the name); params points
+// to the values, in the order the event declares them:
 //   CLICK, DBLCLICK          column, row
 //   BLOCKSELECTED            column, row, last column, last row
 //   KEYPRESS                 character code
@@ -30,12 +30,13 @@
 #define WM_GRIDEVENT 0x0360
 
 struct GRIDEVENT {
-    HWND hwndControl;
+    HWND control;
+    int event;     // the atom
+    LPVOID params; // LONG[paramCount]: values
     int id;
-    ATOM event;
     LPCSTR name;
     int paramCount;
-    LONG params[4];
+    LONG values[4];
 };
 
 // Actions ("Action" property)

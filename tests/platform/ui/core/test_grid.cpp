@@ -45,8 +45,8 @@ LRESULT EventProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_GRIDEVENT) {
         auto* ev = reinterpret_cast<const GRIDEVENT*>(lParam);
         char name[32] = {};
-        GlobalGetAtomName(ev->event, name, sizeof name);
-        Events().push_back({ name, std::vector<LONG>(ev->params, ev->params + ev->paramCount) });
+        GlobalGetAtomName(static_cast<ATOM>(ev->event), name, sizeof name);
+        Events().push_back({ name, std::vector<LONG>(ev->values, ev->values + ev->paramCount) });
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -249,16 +249,16 @@ struct UserListHost {
             LONG active = 0;
             if (ev->event == GlobalFindAtom("CLICK")) {
                 ctrlFlag = GetKeyState(VK_CONTROL) < 0;
-                clickedRow = ev->params[1];
+                clickedRow = ev->values[1];
                 if (clickedRow != 0) {
                     SelectRows(clickedRow, 0);
                 }
             } else if (ev->event == GlobalFindAtom("BLOCKSELECTED")) {
-                if (ev->params[1] != 0 && ev->params[2] < 10) {
-                    PostMessage(hwnd, WM_USER + 1, static_cast<WPARAM>(ev->params[1]), ev->params[3]);
+                if (ev->values[1] != 0 && ev->values[2] < 10) {
+                    PostMessage(hwnd, WM_USER + 1, static_cast<WPARAM>(ev->values[1]), ev->values[3]);
                 }
             } else if (ev->event == GlobalFindAtom("KEYPRESS")) {
-                space = space || ev->params[0] == 32;
+                space = space || ev->values[0] == 32;
             } else if (ev->event == GlobalFindAtom("KEYUP") && space) {
                 ktw::GridGetNumber(grid, "ActiveRow", active);
                 SelectRows(active, 0);

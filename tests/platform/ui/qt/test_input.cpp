@@ -38,7 +38,7 @@ BOOL RecordingDialog(HWND, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* ev = reinterpret_cast<const GRIDEVENT*>(lParam);
         std::string line = ev->name;
         for (int i = 0; i < ev->paramCount; ++i) {
-            line += " " + std::to_string(ev->params[i]);
+            line += " " + std::to_string(ev->values[i]);
         }
         g_log.push_back(line);
         return TRUE;
