@@ -18,7 +18,8 @@ struct HeaderLine {
 };
 
 // "/l", "/c", "/r" start the left, centred and right part; "/p" is the page number; "/n"
-// ends a line. Any other character after '/' stands for itself.
+// ends a line, so "/lTitle/rpage /p/n/n" is the title line and two empty lines. Any other
+// character after '/' stands for itself.
 std::vector<HeaderLine> HeaderLines(const std::string& header, int page)
 {
     std::vector<HeaderLine> lines;
@@ -27,7 +28,6 @@ std::vector<HeaderLine> HeaderLines(const std::string& header, int page)
     }
     HeaderLine line;
     int part = 0;
-    bool open = false;
     for (std::size_t i = 0; i < header.size(); ++i) {
         char c = header[i];
         if (c == '/' && i + 1 < header.size()) {
@@ -36,22 +36,18 @@ std::vector<HeaderLine> HeaderLines(const std::string& header, int page)
             case 'l': case 'L': part = 0; continue;
             case 'c': case 'C': part = 1; continue;
             case 'r': case 'R': part = 2; continue;
-            case 'p': case 'P': line.part[part] += std::to_string(page); open = true; continue;
+            case 'p': case 'P': line.part[part] += std::to_string(page); continue;
             case 'n': case 'N':
                 lines.push_back(line);
                 line = {};
                 part = 0;
-                open = false;
                 continue;
             default: c = code; break;
             }
         }
         line.part[part] += c;
-        open = true;
     }
-    if (open) {
-        lines.push_back(line);
-    }
+    lines.push_back(line);
     return lines;
 }
 

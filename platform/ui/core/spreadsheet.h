@@ -13,9 +13,9 @@
 //
 // While "Redraw" is 0 the grid tells its listeners nothing; setting it to 1 tells them once.
 //
-// Events reach the parent as WM_GRIDEVENT (wParam the control id, lParam a GRIDEVENT, whose
-// first fields are the framework's event record), under the atom of the event's name (0 when
-// the program did not register the name). Parameters in the order the event declares them:
+// Events reach the parent as WM_GRIDEVENT (wParam the control id, lParam a GRIDEVENT), under
+// the atom of the event's name (0 when the program did not register the name); params points
+// to the values, in the order the event declares them:
 //   CLICK, DBLCLICK          column, row
 //   BLOCKSELECTED            column, row, last column, last row
 //   KEYPRESS                 character code

@@ -123,6 +123,10 @@ TEST_F(Printing, TheGridPrintsEveryRowUnderTheHeaderOnEachPage)
         }
     }
     EXPECT_EQ(next, 201);
+    // "/n/n": two empty lines between the title line and the column titles.
+    const auto& first = job->pages[0];
+    int line = first[5].y - first[2].y; // column titles to the first row
+    EXPECT_EQ(first[2].y - 2 - first[0].y, 3 * line);
     EXPECT_FALSE(IsWindow(FindWindow("KtwGridPrintBox", nullptr))); // the box is gone
 }
 

@@ -253,15 +253,22 @@ TEST_F(Input, FileDialogAnswersADosPath)
     EXPECT_EQ(std::string(file).find('/'), std::string::npos); // a DOS path
 }
 
-// The drop as the renderer hands it on: host paths become DOS paths, posted to the nearest
-// window that accepts files.
+// Files dragged from the desktop onto a window that accepts them: host paths become DOS
+// paths in WM_DROPFILES, handled in the loop.
 TEST_F(Input, FilesDroppedOnAWindowThatAcceptsThemArriveAsDropFiles)
 {
     EXPECT_FALSE(ktw::DropFiles(GetDlgItem(dlg, 10), { "\\tmp\\a.ul4" })); // nobody accepts files yet
     DragAcceptFiles(dlg, TRUE);
-    EXPECT_TRUE(ktw::qt::WidgetOf(dlg)->acceptDrops());
-    ASSERT_TRUE(ktw::DropFiles(GetDlgItem(dlg, 10), ktw::qt::DosPaths({ "/tmp/a.ul4", "/tmp/b.cn2" })));
-    EXPECT_TRUE(g_log.empty());
+    QWidget* top = ktw::qt::WidgetOf(dlg);
+    EXPECT_TRUE(top->acceptDrops());
+    QMimeData mime;
+    mime.setUrls({ QUrl::fromLocalFile("/tmp/a.ul4"), QUrl::fromLocalFile("/tmp/b.cn2") });
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(top, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(top, &drop);
+    EXPECT_TRUE(g_log.empty()); // nothing ran inside Qt's handler
     Drain();
     ASSERT_EQ(g_log.size(), 2u);
     EXPECT_EQ(ktw::HostPath(g_log[0].substr(5)), "/tmp/a.ul4");
