@@ -286,6 +286,9 @@ u32 MLAddBindings(SNMP_CONTEXT* ctx, const MLItem* items, u8 count, const u8* re
         switch (it.field.conv) {
         case MLC_SET_INTEGER:
         case MLC_SET_TICKS: {
+            if (!at) {
+                return ML_ERR_ILLEGAL_CALL;
+            }
             u32 v = 0;
             std::memcpy(&v, at, 4);
             r = SnmpAddVarBind(ctx, name, n, it.field.conv == MLC_SET_TICKS ? SNMP_TIMETICKS : SNMP_INTEGER, &v, 4);
@@ -299,6 +302,9 @@ u32 MLAddBindings(SNMP_CONTEXT* ctx, const MLItem* items, u8 count, const u8* re
         case MLC_SET_STRING: {
             // A fixed-length value (arg bytes) goes empty only when all its bytes are zero.
             static const u8 kZeros[32] = {};
+            if (!at) {
+                return ML_ERR_ILLEGAL_CALL; // a value to set needs the caller's record
+            }
             u16 len = it.field.arg ? (std::memcmp(at, kZeros, it.field.arg) ? it.field.arg : 0)
                                    : static_cast<u16>(strnlen(reinterpret_cast<const char*>(at), it.field.width - 1u));
             r = SnmpAddVarBind(ctx, name, n, SNMP_OCTET_STRING, at, len);
