@@ -3,6 +3,7 @@
 // the core does not hold; a person's input on them is posted to the program's loop as the
 // core's user actions.
 #include "platform/ui/qt/mirror.h"
+#include "platform/ui/qt/painted.h"
 
 #include "platform/ui/core/controls.h"
 #include "platform/ui/core/dropfiles.h"
@@ -335,7 +336,9 @@ QWidget* Make(HWND h, Mirror& m)
     case Kind::Frame:
     case Kind::Dialog:
     case Kind::Generic: {
-        QWidget* w = m.kind == Kind::Dialog ? new QDialog(parent) : new QWidget(parent);
+        QWidget* w = m.kind == Kind::Dialog ? static_cast<QWidget*>(new QDialog(parent))
+            : m.kind == Kind::Generic          ? new PaintedWidget(h, parent)
+                                               : new QWidget(parent);
         if (m.kind != Kind::Generic) {
             w->setWindowFlag(Qt::Window);
         }

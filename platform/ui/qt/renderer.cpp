@@ -6,6 +6,7 @@
 #include "platform/ui/core/gdi.h"
 #include "platform/ui/qt/fonts.h"
 #include "platform/ui/qt/mirror.h"
+#include "platform/ui/qt/painted.h"
 #include "platform/ui/qt/services.h"
 #include "platform/win/dospath.h"
 #include "platform/win/system.h"
@@ -164,6 +165,7 @@ bool StartRenderer(int& argc, char** argv)
     JoinClipboard();
     ktw::SetCursorObserver(CursorChanged);
     ktw::SetFlashObserver(Flash);
+    WatchPaints(true);
     g_running = true;
     return true;
 }
@@ -187,6 +189,7 @@ void StopRenderer()
     LeaveClipboard();
     ktw::SetCursorObserver({});
     ktw::SetFlashObserver({});
+    WatchPaints(false);
     while (QApplication::overrideCursor()) {
         QApplication::restoreOverrideCursor();
     }

@@ -4,6 +4,7 @@
 
 #include "platform/ui/qt/mirror.h"
 
+#include "platform/ui/core/draw.h"
 #include "platform/ui/core/meter.h"
 #include "platform/ui/core/spreadsheet.h"
 
@@ -304,6 +305,40 @@ TEST_F(Windows, MeterTurnsRedBelowFifteenPercent)
             Png(dlg, "meter-blue");
         }
     }
+}
+
+LRESULT HalfBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT left { 0, 0, 50, 20 };
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &left, red);
+        DeleteObject(red);
+        SetBkMode(dc, TRANSPARENT);
+        TextOut(dc, 60, 2, "50%", 3);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Windows, AWindowOfTheProgramsOwnClassShowsWhatItsPaintDrew)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = HalfBarProc;
+    wc.lpszClassName = "KtwTestHalfBar";
+    RegisterClass(&wc);
+    HWND w = CreateWindow("KtwTestHalfBar", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindow("KtwTestHalfBar", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, w, nullptr, nullptr, nullptr);
+    InvalidateRect(bar, nullptr, TRUE);
+    Drain();
+    QImage img = ktw::qt::Grab(bar);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(255, 0, 0));
+    EXPECT_NE(img.pixelColor(90, 10), QColor(255, 0, 0));
+    Png(w, "own-class");
 }
 
 } // namespace
