@@ -172,6 +172,8 @@ enum : u8 {
     ML_WALK_QUIET = 0x01,  // rows go to no callback and do not count
     ML_WALK_WIDE = 0x02,   // form 3: one instance of up to `room` sub-identifiers after the first
                            // column's name, asked for every column; it starts as startZeros zeros
+    ML_WALK_HEADER_TOO = 0x04, // first walk: the header goes to the callback in both modes, and an
+                               // answer of 1 to it ends the read with 0
 };
 
 struct MLWalkSpec {

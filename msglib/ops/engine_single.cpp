@@ -201,11 +201,14 @@ u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
             }
             t->workIndex = 1;
             t->state = kSend;
-            if (t->async) {
+            bool always = s.walks[0].flags & ML_WALK_HEADER_TOO;
+            if (t->async || always) {
                 if (Callback(t, ML_MORE_DATA) == 1) {
-                    return FinishQuiet(t, ML_MORE_DATA);
+                    return FinishQuiet(t, always ? 0u : u32{ML_MORE_DATA});
                 }
-                return ML_MORE_DATA;
+                if (t->async) {
+                    return ML_MORE_DATA;
+                }
             }
             continue;
         }

@@ -120,6 +120,26 @@ TEST_F(Ports, ImageScalarsByServerTypeThenThePortColumns)
     }
 }
 
+u32 StopAtFirst(u32 code, void*)
+{
+    g_codes.push_back(code);
+    return 1;
+}
+
+TEST_F(Ports, ImageScalarsGoToTheCallbackAndAnAnswerOfOneEndsWithZero)
+{
+    ConfigurationImage image{};
+    ASSERT_EQ(Get(ATOM_LEGACY_CONFIG, &image, 1, Note), ML_END_OF_LIST);
+    EXPECT_EQ(g_codes, (std::vector<u32>{0x8023, 0x8023, 0x8023, 0x8023, 0x8023, 0x8022}));
+    Received(1);
+    g_codes.clear();
+    EXPECT_EQ(Get(ATOM_LEGACY_CONFIG, &image, 1, StopAtFirst), 0u);
+    EXPECT_EQ(g_codes, (std::vector<u32>{0x8023}));
+    auto seen = Received(1);
+    ASSERT_EQ(seen.size(), 1u); // no walk
+    EXPECT_EQ(seen[0].pdu, "get");
+}
+
 TEST_F(Ports, ImageWrittenBackChangesNothingAndARefusalStopsTheRows)
 {
     ConfigurationImage image{};
