@@ -196,7 +196,8 @@ struct MLAtomSpec;
 using ML_VARIANT_HOOK = u16 (*)(const ML_TASK* task);
 // Called before the first request (state 0): may fill the record or refuse with a result.
 using ML_PREPARE_HOOK = u32 (*)(ML_TASK* task, const MLGetArgs* args, u8* record);
-// Called after a request's reply was stored: answers 0 to go on, ML_TASK_DONE to end with 0.
+// Called after a request's reply was stored: answers 0 to go on, ML_TASK_DONE to end with 0;
+// in one-request reads ML_END_OF_LIST or ML_MORE_DATA ends with that code and no callback.
 using ML_AFTER_HOOK = u32 (*)(ML_TASK* task, u16 request, u8* record);
 
 struct MLAtomSpec {
