@@ -106,7 +106,7 @@ enum MLConv : u8 {
     MLC_SET_INTEGER, // INTEGER of the u32 at offset
     MLC_SET_TICKS,   // TimeTicks of the u32 at offset
     MLC_SET_STRING,  // OCTET STRING of the text at offset (at most width - 1); with arg: arg
-                     // bytes, or an empty string when the first byte is 0
+                     // bytes, or an empty string when all of them are 0
     MLC_SET_CONST,   // INTEGER of arg
 };
 

@@ -173,6 +173,30 @@ TEST_F(Ports, ImageWrittenBackChangesNothingAndARefusalStopsTheRows)
     EXPECT_EQ(Received(1).size(), 3u);
 }
 
+TEST_F(Ports, TheImagesDigestGoesEmptyOnlyWhenAllSixteenBytesAreZero)
+{
+    ConfigurationImage image{};
+    ASSERT_EQ(Get(ATOM_LEGACY_CONFIG, &image, 2), ML_END_OF_LIST);
+    ML_REQUEST set = Request(ML_REQ_SET, ATOM_LEGACY_CONFIG, nullptr, 2);
+    set.secondBuffer = &image;
+    struct Case {
+        u8 first, last;
+        const char* stored;
+    } cases[] = {
+        {0, 0x7F, "octets hex:0000000000000000000000000000007F"},
+        {0x41, 0, "octets hex:41000000000000000000000000000000"},
+        {0, 0, "octets hex:"},
+    };
+    for (const Case& c : cases) {
+        std::memset(image.passwordDigest, 0, sizeof image.passwordDigest);
+        image.passwordDigest[0] = static_cast<char>(c.first);
+        image.passwordDigest[15] = static_cast<char>(c.last);
+        EXPECT_EQ(MLRequest(&set), 0u);
+        EXPECT_EQ(sim->Get("Q3", E("E.1.5.3.0")), c.stored) << int(c.first);
+    }
+    Received(2);
+}
+
 TEST_F(Ports, OldPortRowsAndAnEmptyTable)
 {
     PortRecord rows[PORT_RECORD_COUNT]{};
