@@ -65,34 +65,40 @@ const u8* PeekHeader(const u8* p, const u8* end, u8* tag, u16* length)
 
 int MLAcceptSnmpReply(const u8* data, u16 length, ML_REPLY_CHECK* check)
 {
-    // Only the message header, the PDU tag and the request-id are looked at here: a reply that is
-    // ours but broken further on is taken, and its decoding then fails as a bad reply.
+    // Only a packet that reads as another message is dropped: a response with another request-id
+    // (a late reply to an earlier send) or a PDU that is no response. One that cannot be read as far
+    // as its request-id is this request's reply, broken: it is taken, and its decoding then fails
+    // as a bad reply (0x8010) rather than the request waiting on to a time-out.
+    constexpr int kTake = 1;
     const u8* p = data;
     const u8* end = data + length;
     u8 tag = 0;
     u16 n = 0;
     if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_SEQUENCE) {
-        return 0;
+        return kTake;
     }
     if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_INTEGER || n > end - p) {
-        return 0;
+        return kTake;
     }
     p += n; // version
     if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_OCTET_STRING || n > end - p) {
-        return 0;
+        return kTake;
     }
     p += n; // community
-    if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_PDU_RESPONSE) {
+    if (!(p = PeekHeader(p, end, &tag, &n))) {
+        return kTake;
+    }
+    if (tag != SNMP_PDU_RESPONSE) {
         return 0;
     }
     if (!(p = PeekHeader(p, end, &tag, &n)) || tag != SNMP_INTEGER || n == 0 || n > 5 || n > end - p) {
-        return 0;
+        return kTake;
     }
     u32 id = (p[0] & 0x80) ? 0xFFFFFFFFu : 0;
     for (u16 i = 0; i < n; ++i) {
         id = (id << 8) | p[i];
     }
-    return id == check->expectedId ? 1 : 0;
+    return id == check->expectedId ? kTake : 0;
 }
 
 namespace {

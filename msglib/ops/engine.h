@@ -106,7 +106,7 @@ enum MLConv : u8 {
     MLC_SET_INTEGER, // INTEGER of the u32 at offset
     MLC_SET_TICKS,   // TimeTicks of the u32 at offset
     MLC_SET_STRING,  // OCTET STRING of the text at offset (at most width - 1); with arg: arg
-                     // bytes, or an empty string when the first byte is 0
+                     // bytes, or an empty string when all of them are 0
     MLC_SET_CONST,   // INTEGER of arg
 };
 
@@ -172,6 +172,8 @@ enum : u8 {
     ML_WALK_QUIET = 0x01,  // rows go to no callback and do not count
     ML_WALK_WIDE = 0x02,   // form 3: one instance of up to `room` sub-identifiers after the first
                            // column's name, asked for every column; it starts as startZeros zeros
+    ML_WALK_HEADER_TOO = 0x04, // first walk: the header goes to the callback in both modes, and an
+                               // answer of 1 to it ends the read with 0
 };
 
 struct MLWalkSpec {
@@ -194,7 +196,8 @@ struct MLAtomSpec;
 using ML_VARIANT_HOOK = u16 (*)(const ML_TASK* task);
 // Called before the first request (state 0): may fill the record or refuse with a result.
 using ML_PREPARE_HOOK = u32 (*)(ML_TASK* task, const MLGetArgs* args, u8* record);
-// Called after a request's reply was stored: answers 0 to go on, ML_TASK_DONE to end with 0.
+// Called after a request's reply was stored: answers 0 to go on, ML_TASK_DONE to end with 0;
+// in one-request reads ML_END_OF_LIST or ML_MORE_DATA ends with that code and no callback.
 using ML_AFTER_HOOK = u32 (*)(ML_TASK* task, u16 request, u8* record);
 
 struct MLAtomSpec {

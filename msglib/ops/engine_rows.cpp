@@ -157,7 +157,10 @@ u32 MLRunRowRead(const MLGetArgs& a, ML_STEP entry, const MLRowReadSpec& s, cons
             r = MLSingleDecode(t);
         }
         if (r == ML_ERR_TIMEOUT && t->workIndex != kScalar) {
-            return FinishQuiet(t, r); // a row phase's time-out calls no callback
+            if (t->workIndex == kRow && (s.flags & ML_ROWS_GET_TIMEOUT_TOLD)) {
+                Callback(t, r, nullptr);
+            }
+            return FinishQuiet(t, r); // otherwise a row phase's time-out calls no callback
         }
         if (r) {
             return Fail(t, s, r);

@@ -13,7 +13,7 @@
 //     than nameRoom, or names that do not increase, end the read with 0x802B.
 //   - Each row goes to the callback with 0x8023; an answer of 1 ends the read with 0x8028.
 //   - Failures of a reply go to the callback with no record; a time-out after the scalar phase
-//     calls no callback.
+//     calls no callback (but see ML_ROWS_GET_TIMEOUT_TOLD).
 #pragma once
 #include "msglib/ops/engine.h"
 
@@ -25,6 +25,7 @@ enum : u8 {
     ML_ROWS_QUIET_FAILURES = 0x10, // failures call no callback
     ML_ROWS_ANSWER_ENDS = 0x20, // a row's answer 1 ends with 0x8023, any other non-zero with 0x8022;
                                 // a synchronous read's end of table and failures call no callback
+    ML_ROWS_GET_TIMEOUT_TOLD = 0x40, // a time-out of a row's Get goes to the callback with no record
 };
 
 struct MLRowReadSpec;

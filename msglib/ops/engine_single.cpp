@@ -201,11 +201,14 @@ u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
             }
             t->workIndex = 1;
             t->state = kSend;
-            if (t->async) {
+            bool always = s.walks[0].flags & ML_WALK_HEADER_TOO;
+            if (t->async || always) {
                 if (Callback(t, ML_MORE_DATA) == 1) {
-                    return FinishQuiet(t, ML_MORE_DATA);
+                    return FinishQuiet(t, always ? 0u : u32{ML_MORE_DATA});
                 }
-                return ML_MORE_DATA;
+                if (t->async) {
+                    return ML_MORE_DATA;
+                }
             }
             continue;
         }
@@ -247,6 +250,11 @@ u32 MLRunSingleRead(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
         if (s.clear == ML_CLEAR_RECORD) {
             std::memset(t->callerBuffer, 0, s.recordSize);
         }
+        if (s.prepare) {
+            if (u32 r = s.prepare(t, &a, static_cast<u8*>(t->callerBuffer))) {
+                return FinishQuiet(t, r);
+            }
+        }
     } else if (!t || a.state > 1) {
         return ML_ERR_TASK_NOT_FOUND;
     }
@@ -281,7 +289,7 @@ u32 MLRunSingleRead(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
             if (r == ML_TASK_DONE) {
                 return MLSingleFinish(t, 0, record);
             }
-            if (r == ML_END_OF_LIST) {
+            if (r == ML_END_OF_LIST || r == ML_MORE_DATA) {
                 return FinishQuiet(t, r);
             }
         }

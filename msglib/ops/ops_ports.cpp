@@ -146,7 +146,7 @@ u32 CountImageRow(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
 }
 
 const MLWalkSpec kImageWalk[] = {{kOldPortColumns, 11, offsetof(CI, ports), sizeof(PR), PORT_RECORD_COUNT,
-                                  ML_NO_COUNT, 0xFFFF, 0, CountImageRow}};
+                                  ML_NO_COUNT, 0xFFFF, ML_WALK_HEADER_TOO, CountImageRow}};
 const MLWalkSpec kOldPortWalk[] = {Rows(kOldPortColumns, 11, 0)};
 
 u16 ImageVariant(const ML_TASK* t) { return t->address.serverType == 0x01CD ? 1 : 0; }

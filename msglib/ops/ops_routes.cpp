@@ -38,7 +38,7 @@ u32 WholeRouteName(ML_TASK* t, const MLRowReadSpec&, u8*)
 
 const MLAtomSpec kIpxRouteWords = {ATOM_IPX_ROUTES, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_IPX_ROUTES), sizeof(XR),
                                    ML_CLEAR_NONE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0};
-const MLRowReadSpec kIpxRouteRead = {&kIpxRouteWords, nullptr, 0, ML_ROWS_ANSWER_ENDS,
+const MLRowReadSpec kIpxRouteRead = {&kIpxRouteWords, nullptr, 0, ML_ROWS_ANSWER_ENDS | ML_ROWS_GET_TIMEOUT_TOLD,
                                      MLEnt({4, 6, 1, 12, 1, 1, 0, 0, 0, 0}), 13, kIpxRouteColumns, 9,
                                      kIpxRouteName, ML_END_OF_LIST, WholeRouteName};
 

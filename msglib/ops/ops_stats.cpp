@@ -128,20 +128,29 @@ u32 TokenRingLayout(ML_TASK* t, u16, u8* record)
     return 0;
 }
 
-// Atom 27 in asynchronous use tells the callback of its first request; an answer of 1 ends it.
+// Atom 27 in asynchronous use tells the callback of its first request; an answer of 1 ends it
+// with 0x8023. A synchronous read never calls the callback.
 u32 EthernetFirstHalf(ML_TASK* t, u16 request, u8* record)
 {
     if (request == 0 && t->async && t->directCallback && t->directCallback(ML_MORE_DATA, record) == 1) {
-        return ML_END_OF_LIST;
+        return ML_MORE_DATA;
+    }
+    return 0;
+}
+u32 EthernetQuietWhenSynchronous(ML_TASK* t, const MLGetArgs*, u8*)
+{
+    if (!t->async) {
+        t->directCallback = nullptr;
     }
     return 0;
 }
 
 constexpr MLAtomSpec Single(u8 atom, u32* word, ML_COMPLETION completion, u16 size,
                             const MLRequestSpec* const* requests, ML_VARIANT_HOOK variant = nullptr,
-                            ML_AFTER_HOOK after = nullptr, u8 clear = ML_CLEAR_NONE)
+                            ML_AFTER_HOOK after = nullptr, u8 clear = ML_CLEAR_NONE,
+                            ML_PREPARE_HOOK prepare = nullptr)
 {
-    return {atom, ML_FORM_REQUESTS, word, completion, size, clear, variant, requests, nullptr, 0, nullptr, after, 0};
+    return {atom, ML_FORM_REQUESTS, word, completion, size, clear, variant, requests, nullptr, 0, prepare, after, 0};
 }
 
 const MLAtomSpec kIpxStatsSpec = Single(ATOM_IPX_STATS, ML_REPLY_WORD(ATOM_IPX_STATS),
@@ -151,7 +160,8 @@ const MLAtomSpec kIpStatsSpec = Single(ATOM_IP_STATS, ML_REPLY_WORD(ATOM_IP_STAT
 const MLAtomSpec kTokenRingSpec = Single(ATOM_TOKEN_RING_STATS, ML_REPLY_WORD(ATOM_TOKEN_RING_STATS), sizeof(TokenRingStatsRecord),
                                          kTokenRingVariants, TokenRingVariant, TokenRingLayout);
 const MLAtomSpec kEthernetSpec = Single(ATOM_ETHERNET_STATS, ML_REPLY_WORD(ATOM_ETHERNET_STATS), sizeof(EthernetStatsRecord),
-                                        kEthernetVariants, nullptr, EthernetFirstHalf);
+                                        kEthernetVariants, nullptr, EthernetFirstHalf, ML_CLEAR_NONE,
+                                        EthernetQuietWhenSynchronous);
 const MLAtomSpec kEnt462Spec = Single(ATOM_ENT_4_6_2, ML_REPLY_WORD(ATOM_ENT_4_6_2),
                                       sizeof(Ent462Record), kEnt462Variants);
 const MLAtomSpec kDdpSpec = Single(ATOM_APPLETALK_STATS, ML_REPLY_WORD(ATOM_APPLETALK_STATS), sizeof(AppleTalkStatsRecord), kDdpVariants,

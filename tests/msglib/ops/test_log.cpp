@@ -182,8 +182,11 @@ TEST_F(Log, ClearSetsTheClearObjectWithRequestIdZero)
         u32 result;
     } cases[] = {
         {R"({"kind": "error_status", "service": "snmp", "status": 4, "index": 1})", 0x8014},
-        // the driver takes no reply that is no GetResponse: the exchange fails
-        {R"({"kind": "malformed", "service": "snmp", "mode": "garbage"})", 0x800F},
+        // a reply that does not decode is a bad reply, not a lost one
+        {R"({"kind": "malformed", "service": "snmp", "mode": "garbage"})", 0x8010},
+        {R"({"kind": "malformed", "service": "snmp", "mode": "tag"})", 0x8010},
+        {R"({"kind": "truncate", "service": "snmp", "length": 20})", 0x8010},
+        {R"({"kind": "drop", "service": "snmp"})", 0x800F},
     };
     for (const Case& c : cases) {
         sim->ClearFaults("L1");

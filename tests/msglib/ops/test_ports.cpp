@@ -120,6 +120,26 @@ TEST_F(Ports, ImageScalarsByServerTypeThenThePortColumns)
     }
 }
 
+u32 StopAtFirst(u32 code, void*)
+{
+    g_codes.push_back(code);
+    return 1;
+}
+
+TEST_F(Ports, ImageScalarsGoToTheCallbackAndAnAnswerOfOneEndsWithZero)
+{
+    ConfigurationImage image{};
+    ASSERT_EQ(Get(ATOM_LEGACY_CONFIG, &image, 1, Note), ML_END_OF_LIST);
+    EXPECT_EQ(g_codes, (std::vector<u32>{0x8023, 0x8023, 0x8023, 0x8023, 0x8023, 0x8022}));
+    Received(1);
+    g_codes.clear();
+    EXPECT_EQ(Get(ATOM_LEGACY_CONFIG, &image, 1, StopAtFirst), 0u);
+    EXPECT_EQ(g_codes, (std::vector<u32>{0x8023}));
+    auto seen = Received(1);
+    ASSERT_EQ(seen.size(), 1u); // no walk
+    EXPECT_EQ(seen[0].pdu, "get");
+}
+
 TEST_F(Ports, ImageWrittenBackChangesNothingAndARefusalStopsTheRows)
 {
     ConfigurationImage image{};
@@ -151,6 +171,30 @@ TEST_F(Ports, ImageWrittenBackChangesNothingAndARefusalStopsTheRows)
     EXPECT_EQ(sim->Get("Q2", E("E.2.2.1.1.1.9.1")), "integer 9600");
     EXPECT_EQ(sim->Get("Q2", E("E.2.2.1.1.1.9.2")), "integer 19200");
     EXPECT_EQ(Received(1).size(), 3u);
+}
+
+TEST_F(Ports, TheImagesDigestGoesEmptyOnlyWhenAllSixteenBytesAreZero)
+{
+    ConfigurationImage image{};
+    ASSERT_EQ(Get(ATOM_LEGACY_CONFIG, &image, 2), ML_END_OF_LIST);
+    ML_REQUEST set = Request(ML_REQ_SET, ATOM_LEGACY_CONFIG, nullptr, 2);
+    set.secondBuffer = &image;
+    struct Case {
+        u8 first, last;
+        const char* stored;
+    } cases[] = {
+        {0, 0x7F, "octets hex:0000000000000000000000000000007F"},
+        {0x41, 0, "octets hex:41000000000000000000000000000000"},
+        {0, 0, "octets hex:"},
+    };
+    for (const Case& c : cases) {
+        std::memset(image.passwordDigest, 0, sizeof image.passwordDigest);
+        image.passwordDigest[0] = static_cast<char>(c.first);
+        image.passwordDigest[15] = static_cast<char>(c.last);
+        EXPECT_EQ(MLRequest(&set), 0u);
+        EXPECT_EQ(sim->Get("Q3", E("E.1.5.3.0")), c.stored) << int(c.first);
+    }
+    Received(2);
 }
 
 TEST_F(Ports, OldPortRowsAndAnEmptyTable)

@@ -63,6 +63,26 @@ TEST_F(Routes, IpxRoutesRowByRowAndTheCallbacksAnswers)
     EXPECT_EQ(MLRequest(&r), ML_ERR_BAD_VARIABLE);
 }
 
+TEST_F(Routes, IpxRoutesTimeOutsOfTheRowsGetAloneAreTold)
+{
+    IpxRouteRecord rec{};
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_IPX_ROUTES, &rec);
+    r.recordCallback = Answer;
+    struct Case {
+        const char* pdu;
+        std::vector<u32> codes;
+    } cases[] = {{"get", {0x8021}}, {"getnext", {}}};
+    for (const Case& c : cases) {
+        sim->ClearFaults("T1");
+        sim->Fault("T1", std::string(R"({"kind": "drop", "service": "snmp", "count": 4, "pdu": ")") + c.pdu + "\"}");
+        g_codes.clear();
+        EXPECT_EQ(MLRequest(&r), ML_ERR_TIMEOUT) << c.pdu;
+        EXPECT_EQ(g_codes, c.codes) << c.pdu;
+    }
+    sim->ClearFaults("T1");
+    Received();
+}
+
 TEST_F(Routes, AddressesWithAndWithoutIp)
 {
     AddressRecord a{};

@@ -176,6 +176,21 @@ u32 Note(u32 code, void* record)
     return 0;
 }
 
+TEST_F(Stats, ASynchronousEthernetReadNeverCallsTheCallback)
+{
+    EthernetStatsRecord rec{};
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_ETHERNET_STATS, &rec);
+    r.recordCallback = Note;
+    g_calls.clear();
+    EXPECT_EQ(MLRequest(&r), 0u);
+    EXPECT_EQ(+rec.collisionFrequencies[15], Counter(3000, 28));
+    sim->Fault("S1", R"({"kind": "error_status", "service": "snmp", "status": 2, "index": 1, "skip": 1})");
+    EXPECT_EQ(MLRequest(&r), 0x8012u); // the second request refused
+    sim->ClearFaults("S1");
+    EXPECT_TRUE(g_calls.empty());
+    Received();
+}
+
 TEST_F(Stats, Atom29ScalarsThenRowsIntoTheCallersRow)
 {
     u8 target[8] = {};
