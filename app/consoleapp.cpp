@@ -1,7 +1,5 @@
 #include "app/consoleapp.h"
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "app/resources.h"
 #include "controls/resources.h"
@@ -9,6 +7,8 @@
 #include "devicelist/devicelistview.h"
 #include "msglib/core/mlapi.h"
 #include "msglib/net/ipxdrv.h"
+#include "platform/win/dospath.h"
+#include "platform/win/system.h"
 
 DWORD InitNetwork()
 {
@@ -78,22 +78,36 @@ END_MESSAGE_MAP()
 
 CKTWApp::CKTWApp() : CWinApp("K490 Management Facility") {}
 
-std::string CKTWApp::FindIniPath()
+std::string CKTWApp::FindIniPath(std::string* dataPath)
 {
-    namespace fs = std::filesystem;
-    if (const char* dir = std::getenv("VornK490"); dir && *dir)
-        return (fs::path(dir) / "VornK490.INI").string();
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path base = config && *config ? fs::path(config) : fs::path(home ? home : ".") / ".config";
-    return (base / "VornK490" / "VornK490.INI").string();
+    CString var, file;
+    var.LoadString(61249);
+    file.LoadString(61250);
+    std::string data = ktw::GetEnvironmentValue(var).value_or("");
+    std::string ini;
+    if (!data.empty()) {
+        if (data.back() != '\\')
+            data += '\\';
+        ini = data + file.str();
+    } else {
+        OFSTRUCT ofs{};
+        if (OpenFile(file, &ofs, OF_EXIST) != HFILE_ERROR) {
+            ini = ofs.szPathName;
+            data = ini.substr(0, ini.rfind('\\') + 1);
+        } else {
+            ini = file.str();
+        }
+    }
+    if (dataPath)
+        *dataPath = data;
+    return ini;
 }
 
 BOOL CKTWApp::InitInstance()
 {
     LoadSharedWindowResources();
     LoadConsoleResources();
-    iniPath_ = FindIniPath();
+    iniPath_ = FindIniPath(&dataPath_);
     m_pszProfileName = iniPath_.c_str();
     LoadStdProfileSettings(4);
     networkFlags_ = StartNetwork ? StartNetwork() : 0;

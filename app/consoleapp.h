@@ -39,9 +39,10 @@ public:
 
     DWORD NetworkFlags() const { return networkFlags_; }
     const std::string& IniPath() const { return iniPath_; }
-    // Where the INI file lives: the folder named by "VornK490" in the environment, else the
-    // user's configuration folder.
-    static std::string FindIniPath();
+    const std::string& DataPath() const { return dataPath_; }
+    // The INI file: in the folder the environment variable "VornK490" names, else where the
+    // system's file search finds "VornK490.INI", else the bare name; with its folder.
+    static std::string FindIniPath(std::string* dataPath);
 
     // Tests replace the network start (0 for no network).
     static DWORD (*StartNetwork)();
@@ -54,6 +55,7 @@ private:
 
     DWORD networkFlags_ = 0;
     std::string iniPath_;
+    std::string dataPath_;
     bool networkDown_ = false;
     CDocTemplate* deviceListTemplate_ = nullptr;
 };

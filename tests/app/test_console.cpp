@@ -2,9 +2,11 @@
 // on network 0000000A: start-up without a network, the edited menu, and the device list
 // filled by discovery through the idle pass.
 #include "app/consoleapp.h"
+#include "app/resources.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
 #include "platform/ui/core/testdriver.h"
+#include "platform/win/dospath.h"
 #include "platform/win/ticks.h"
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
@@ -44,7 +46,7 @@ class ConsoleTest : public ::testing::Test {
 protected:
     ConsoleTest() : driver([](const std::string& m) { ADD_FAILURE() << m; })
     {
-        ::setenv("VornK490", temp.Path().c_str(), 1);
+        ::setenv("VornK490", ktw::DosPathFromHost(temp.Path()).c_str(), 1);
         std::ofstream(temp.Path() + "/VornK490.INI", std::ios::binary)
             << "[Devices]\r\nK490-001=0x056B\r\nK490-002=0x056A\r\nK490-011=0x0751\r\nK490-012=0x0752\r\n";
     }
@@ -129,6 +131,35 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_TYPE_FILTER, CBN_SELCHANGE),
                 reinterpret_cast<LPARAM>(GetDlgItem(View()->m_hWnd, IDC_TYPE_FILTER)));
     EXPECT_EQ(Rows(devices).size(), 5u);
+}
+
+TEST_F(ConsoleTest, IniFileFoundThroughTheEnvironment)
+{
+    ASSERT_TRUE(LoadConsoleResources());
+    struct {
+        const char* value; // null: unset
+        const char* ini;
+        const char* data;
+    } cases[] = {{"C:\\K490", "C:\\K490\\VornK490.INI", "C:\\K490\\"},
+                 {"C:\\K490\\", "C:\\K490\\VornK490.INI", "C:\\K490\\"}};
+    for (const auto& c : cases) {
+        if (c.value)
+            ::setenv("VornK490", c.value, 1);
+        else
+            ::unsetenv("VornK490");
+        std::string data;
+        EXPECT_EQ(CKTWApp::FindIniPath(&data), c.ini);
+        EXPECT_EQ(data, c.data);
+    }
+    // Unset: the file search finds the file in the configuration folder; without it, the bare name.
+    ::unsetenv("VornK490");
+    std::string data;
+    std::string found = CKTWApp::FindIniPath(&data);
+    EXPECT_EQ(found, data + "VornK490.INI");
+    EXPECT_FALSE(data.empty());
+    std::remove((temp.Path() + "/VornK490.INI").c_str());
+    EXPECT_EQ(CKTWApp::FindIniPath(&data), "VornK490.INI");
+    EXPECT_EQ(data, "");
 }
 
 } // namespace
