@@ -182,6 +182,17 @@ void CKTWDeviceListView::OnSize(UINT type, int cx, int cy)
         return; // the controls are laid out once the tables exist
     devices_->LayoutListBox(cx, cy);
     networks_->LayoutListBox(cx, cy);
+    // The filters line up with the network list's left and right edges.
+    RECT list{};
+    ::GetWindowRect(Item(IDC_NETWORK_LIST), &list);
+    for (int id : {IDC_TYPE_FILTER, IDC_TYPE_LIST, IDC_NETWORK_FILTER}) {
+        HWND c = Item(id);
+        RECT r{};
+        ::GetWindowRect(c, &r);
+        POINT tl{list.left, r.top};
+        ::ScreenToClient(m_hWnd, &tl);
+        ::MoveWindow(c, tl.x, tl.y, list.right - list.left, r.bottom - r.top, TRUE);
+    }
 }
 
 int CKTWDeviceListView::FillDeviceListBox(HWND listBox, std::uint32_t familyMask, std::uint16_t statusMask)

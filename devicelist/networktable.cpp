@@ -328,12 +328,15 @@ void CNetworkList::ShowNetwork(std::uint32_t stored)
 void CNetworkList::LayoutListBox(int cx, int cy)
 {
     (void)cx;
+    // The list keeps its place under the network filter and its header (form units 120 and
+    // 110); moving it up to unit 95 would put it over the filter combo box.
     int x = baseX_, y = baseY_;
-    if (cy <= y * 105 / 8)
+    int top = y * 120 / 8;
+    if (cy <= top + y * 10 / 8)
         return;
-    MoveWindow(listBox_, x * 9 / 4, y * 95 / 8, x * 77 / 4, cy - y * 105 / 8, TRUE);
+    MoveWindow(listBox_, x * 9 / 4, top, x * 77 / 4, cy - top - y * 10 / 8, TRUE);
     if (header_)
-        MoveWindow(header_, x * 9 / 4, y * 95 / 8 - y + 2, x * 77 / 4, y + 3, TRUE);
+        MoveWindow(header_, x * 9 / 4, top - y + 2, x * 77 / 4, y + 3, TRUE);
 }
 
 BOOL CNetworkList::SetRefreshEnabled(BOOL v)

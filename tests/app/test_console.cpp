@@ -84,6 +84,7 @@ TEST_F(ConsoleTest, WithoutNetworkAskedAndRunsWithTheViewOff)
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(View()->m_hWnd, IDC_DEVICE_LIST)));
     EXPECT_EQ(View()->Devices()->Refresh(TRUE, 1), 256u);
     HMENU bar = GetMenu(app.m_pMainWnd->m_hWnd);
+    EXPECT_EQ(MenuTexts(bar), "&File|&Edit|&Options|&Actions|&Security|&Info|&Window|&Help|");
     EXPECT_EQ(MenuTexts(GetSubMenu(bar, 2)), "&Refresh Device List|");
     char about[128] = {};
     GetMenuString(bar, 57664, about, sizeof about, MF_BYCOMMAND);
