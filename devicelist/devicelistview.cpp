@@ -43,6 +43,7 @@ BEGIN_MESSAGE_MAP(CKTWDeviceListView, CFormView)
     ON_LBN_SELCHANGE(IDC_TYPE_LIST, OnTypeSelection)
     ON_LBN_SELCHANGE(IDC_NETWORK_LIST, OnNetworkSelection)
     ON_LBN_SELCHANGE(IDC_DEVICE_LIST, OnDeviceSelection)
+    ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDeviceDoubleClick)
 END_MESSAGE_MAP()
 
 CKTWDeviceListView::CKTWDeviceListView() : CFormView(IDD_DEVICE_LIST) {}
@@ -240,4 +241,27 @@ void CKTWDeviceListView::BuildDeviceAddress(ML_ADDRESS* address, IPX_ROUTE* rout
     }
     address->packetType = 0;
     address->serverType = element->Type();
+}
+
+void CKTWDeviceListView::OnDeviceDoubleClick()
+{
+    HWND lb = Item(IDC_DEVICE_LIST);
+    if (::SendMessage(lb, LB_GETSELCOUNT, 0, 0) != 1)
+        return;
+    int row = -1;
+    ::SendMessage(lb, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&row));
+    LRESULT d = ::SendMessage(lb, LB_GETITEMDATA, row, 0);
+    if (row < 0 || d == LB_ERR || d == 0)
+        return;
+    // No configuration window can be opened for this row here: say why.
+    auto* e = reinterpret_cast<DeviceElement*>(d);
+    CString text;
+    if (DeviceElementStatus(*e) == DEVICE_UP) {
+        CString title;
+        title.LoadString(2);
+        AfxFormatString2(text, 61270, e->Name(), title);
+    } else {
+        AfxFormatString1(text, 61272, e->Name());
+    }
+    AfxMessageBox(text, MB_OK);
 }

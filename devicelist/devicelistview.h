@@ -40,6 +40,7 @@ protected:
     void OnTypeSelection();
     void OnNetworkSelection();
     void OnDeviceSelection() {}
+    void OnDeviceDoubleClick();
     void OnSize(UINT type, int cx, int cy) override;
 
 private:

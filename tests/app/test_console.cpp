@@ -5,6 +5,7 @@
 #include "app/resources.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
+#include "devicelist/selectdevices.h"
 #include "platform/ui/core/testdriver.h"
 #include "platform/win/dospath.h"
 #include "platform/win/ticks.h"
@@ -132,6 +133,41 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_TYPE_FILTER, CBN_SELCHANGE),
                 reinterpret_cast<LPARAM>(GetDlgItem(View()->m_hWnd, IDC_TYPE_FILTER)));
     EXPECT_EQ(Rows(devices).size(), 5u);
+
+    // Double-clicking LEGACY: it cannot be configured with this console.
+    int legacy = -1;
+    for (int i = 0; i < 5; ++i)
+        if (Rows(devices)[static_cast<std::size_t>(i)].rfind("LEGACY\t", 0) == 0)
+            legacy = i;
+    ASSERT_GE(legacy, 0);
+    SendMessage(devices, LB_SETSEL, FALSE, -1);
+    SendMessage(devices, LB_SETSEL, TRUE, legacy);
+    driver.ExpectBox("LEGACY may not be configured using this version of K490 Management Facility.", IDOK);
+    SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(devices));
+    EXPECT_EQ(driver.Transcript().back().request.text,
+              "LEGACY may not be configured using this version of K490 Management Facility.");
+    // Two rows selected: nothing happens.
+    SendMessage(devices, LB_SETSEL, TRUE, -1);
+    std::size_t boxes = driver.Transcript().size();
+    SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(devices));
+    EXPECT_EQ(driver.Transcript().size(), boxes);
+
+    // Select Devices, one device, of the families 0x400 and 0x40 only: OK waits for a row.
+    CSelectDevicesDialog one(0x440, DEVICE_UP, nullptr, app.m_pMainWnd, FALSE);
+    std::vector<std::string> offered;
+    driver.Then([&] {
+        HWND list = driver.Control(IDC_SELECT_LIST);
+        offered = Rows(list);
+        EXPECT_FALSE(IsWindowEnabled(driver.Control(IDOK)));
+        driver.SelectRow(IDC_SELECT_LIST, 0);
+        EXPECT_TRUE(IsWindowEnabled(driver.Control(IDOK)));
+        driver.Click(IDOK);
+    });
+    ASSERT_EQ(one.DoModal(), IDOK);
+    // 0x400 (K490-011) and 0x40 (K490-001): not HEADOFFICE (0x80), BRANCH-2 (0x800) or LEGACY.
+    EXPECT_EQ(offered, (std::vector<std::string>{"BRANCH-1\tK490-011", "FAR-1\tK490-001"}));
+    ASSERT_EQ(one.GetSelectedDevices().size(), 1u);
+    EXPECT_STREQ(one.GetSelectedDevices()[0]->Name(), "BRANCH-1");
 }
 
 TEST_F(ConsoleTest, IniFileFoundThroughTheEnvironment)
