@@ -44,6 +44,7 @@ BEGIN_MESSAGE_MAP(CKTWDeviceListView, CFormView)
     ON_LBN_SELCHANGE(IDC_NETWORK_LIST, OnNetworkSelection)
     ON_LBN_SELCHANGE(IDC_DEVICE_LIST, OnDeviceSelection)
     ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDeviceDoubleClick)
+    ON_MESSAGE(WM_DELETEDEVICE, OnDeleteDevice)
 END_MESSAGE_MAP()
 
 CKTWDeviceListView::CKTWDeviceListView() : CFormView(IDD_DEVICE_LIST) {}
@@ -264,4 +265,31 @@ void CKTWDeviceListView::OnDeviceDoubleClick()
         AfxFormatString1(text, 61272, e->Name());
     }
     AfxMessageBox(text, MB_OK);
+}
+
+LRESULT CKTWDeviceListView::OnDeleteDevice(WPARAM force, LPARAM lParam)
+{
+    auto* device = reinterpret_cast<CKorvaDevice*>(lParam);
+    if (!device || !devices_)
+        return 0;
+    TRACE("examining %p for deletion\n", static_cast<void*>(device));
+    // Only a device that an element of the table holds is deleted here: a pointer that no
+    // element holds (gone already, or never one of ours) is left alone.
+    DeviceElement* element = nullptr;
+    for (DeviceElement* e = devices_->NextElement(nullptr); e; e = devices_->NextElement(e))
+        if (e->device == device)
+            element = e;
+    if (!element)
+        return 1;
+    HWND lb = Item(IDC_DEVICE_LIST);
+    int row = element->hasRow ? devices_->FindRow(element) : -1;
+    bool selected = row >= 0 && ::SendMessage(lb, LB_GETSEL, row, 0) > 0;
+    if (force || !selected) {
+        if (selected)
+            ::SendMessage(lb, LB_SETSEL, FALSE, row);
+        element->device = nullptr;
+        delete device;
+        TRACE("SHOCK: deleting %p\n", static_cast<void*>(device));
+    }
+    return 1;
 }

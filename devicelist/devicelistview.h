@@ -7,6 +7,8 @@
 #include "platform/ui/framework/framework.h"
 
 constexpr UINT IDD_DEVICE_LIST = 116;
+// Posted by a device object whose last document closed (wParam: force, lParam: the device).
+constexpr UINT WM_DELETEDEVICE = WM_USER + 200;
 constexpr int IDC_TYPE_FILTER = 137, IDC_TYPE_LIST = 138, IDC_NETWORK_LIST = 139, IDC_DEVICE_LIST = 140,
               IDC_NETWORK_FILTER = 141, IDC_DEVICE_HEADER = 163, IDC_NETWORK_HEADER = 164;
 
@@ -41,6 +43,7 @@ protected:
     void OnNetworkSelection();
     void OnDeviceSelection() {}
     void OnDeviceDoubleClick();
+    LRESULT OnDeleteDevice(WPARAM force, LPARAM device);
     void OnSize(UINT type, int cx, int cy) override;
 
 private:

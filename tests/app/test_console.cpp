@@ -152,6 +152,24 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(devices));
     EXPECT_EQ(driver.Transcript().size(), boxes);
 
+    // WM_DELETEDEVICE: a device whose row is selected stays; once deselected it goes; a
+    // pointer that no element holds changes nothing.
+    DeviceElement* head_ = nullptr;
+    ASSERT_TRUE(View()->Devices()->FindElement("HEADOFFICE", 0x056A, &head_));
+    auto* device = new CKorvaDevice;
+    head_->device = device;
+    int row = View()->Devices()->FindRow(head_);
+    SendMessage(devices, LB_SETSEL, FALSE, -1);
+    SendMessage(devices, LB_SETSEL, TRUE, row);
+    CKorvaDevice stray;
+    EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(&stray)), 1);
+    EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(device)), 1);
+    EXPECT_EQ(head_->device, device);
+    SendMessage(devices, LB_SETSEL, FALSE, row);
+    EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(device)), 1);
+    EXPECT_EQ(head_->device, nullptr);
+    EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, 0), 0);
+
     // Select Devices, one device, of the families 0x400 and 0x40 only: OK waits for a row.
     CSelectDevicesDialog one(0x440, DEVICE_UP, nullptr, app.m_pMainWnd, FALSE);
     std::vector<std::string> offered;
