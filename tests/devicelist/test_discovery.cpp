@@ -128,8 +128,7 @@ TEST_F(Discovery, RoutersAndNetworksFillTheLists)
     EXPECT_EQ(devices->LocalNetwork(), SwapBytes32(1));
 
     // A router going down, and one restarting into download mode.
-    sim->Set("BRANCH-1", R"({"hops": 16})");
-    sim->Advertise("BRANCH-1");
+    sim->Command("down BRANCH-1");
     sim->Set("BRANCH-2", R"({"socket": "0x829D"})");
     sim->Advertise("BRANCH-2");
     EXPECT_TRUE(Until([&] {
