@@ -137,6 +137,11 @@ TEST_F(Discovery, RoutersAndNetworksFillTheLists)
     })) << ::testing::PrintToString(Rows(devBox));
     EXPECT_NE(RowOf("BRANCH-2").find("\t829D"), std::string::npos);
 
+    // A router reporting network 0000000A gone (hop 16): its row leaves the network list.
+    sim->Command("advertise-routes FAR-1 0000000A");
+    EXPECT_TRUE(Until([&] { return Rows(netBox).size() == 1; })) << ::testing::PrintToString(Rows(netBox));
+    EXPECT_EQ(Rows(netBox)[0], "00000001\t 0\t    1");
+
     // The queries on the wire: the maker's four types in order, then all types, and RIP.
     devices.reset();
     nets.reset();
