@@ -170,6 +170,18 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     EXPECT_EQ(head_->device, nullptr);
     EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, 0), 0);
 
+    // Refresh Device List: the re-advertised router keeps its device object.
+    auto* kept = new CKorvaDevice;
+    head_->device = kept;
+    app.m_pMainWnd->SendMessage(WM_COMMAND, ID_OPTIONS_REFRESH, 0);
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (Rows(devices).size() < 5 && std::chrono::steady_clock::now() < until)
+        app.OnIdle(0);
+    ASSERT_EQ(Rows(devices).size(), 5u);
+    ASSERT_TRUE(View()->Devices()->FindElement("HEADOFFICE", 0x056A, &head_));
+    EXPECT_EQ(head_->device, kept);
+    EXPECT_EQ(Rows(networks).size(), 2u);
+
     // Select Devices, one device, of the families 0x400 and 0x40 only: OK waits for a row.
     CSelectDevicesDialog one(0x440, DEVICE_UP, nullptr, app.m_pMainWnd, FALSE);
     std::vector<std::string> offered;
