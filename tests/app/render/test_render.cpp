@@ -18,6 +18,9 @@
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
 
+// Fontconfig keeps its caches until exit, under Qt's font database.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 int g_argc = 1;
