@@ -57,6 +57,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void CMainFrame::OnEndSession(BOOL ending)
+{
+    CMDIFrameWnd::OnEndSession(ending);
+    if (ending)
+        static_cast<CKTWApp*>(AfxGetApp())->ShutDownNetwork();
+}
+
 void CMainFrame::SetMenuMode(BOOL full)
 {
     if (full == full_)
@@ -73,7 +80,6 @@ void CMainFrame::SetMenuMode(BOOL full)
 // ---- the application ----
 
 BEGIN_MESSAGE_MAP(CKTWApp, CWinApp)
-    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_MESSAGE_MAP()
 
 CKTWApp::CKTWApp() : CWinApp("K490 Management Facility") {}
@@ -170,5 +176,3 @@ int CKTWApp::ExitInstance()
     ShutDownNetwork();
     return CWinApp::ExitInstance();
 }
-
-void CKTWApp::OnAppAbout() {}

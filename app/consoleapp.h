@@ -21,6 +21,8 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
+    // The session ends: the documents close and the network shuts down (once).
+    void OnEndSession(BOOL ending) override;
 
 private:
     CMenu* fullMenu_ = nullptr;
@@ -47,11 +49,10 @@ public:
     // Tests replace the network start (0 for no network).
     static DWORD (*StartNetwork)();
 
-protected:
-    void OnAppAbout();
+    // Ends the Message Library and the IPX driver; a second call does nothing.
+    void ShutDownNetwork();
 
 private:
-    void ShutDownNetwork();
 
     DWORD networkFlags_ = 0;
     std::string iniPath_;

@@ -4,6 +4,7 @@
 #include "app/consoleapp.h"
 #include "app/resources.h"
 #include "devicelist/devicelistdoc.h"
+#include "msglib/net/ipxdrv.h"
 #include "devicelist/devicelistview.h"
 #include "devicelist/selectdevices.h"
 #include "platform/ui/core/testdriver.h"
@@ -198,6 +199,11 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     EXPECT_EQ(offered, (std::vector<std::string>{"BRANCH-1\tK490-011", "FAR-1\tK490-001"}));
     ASSERT_EQ(one.GetSelectedDevices().size(), 1u);
     EXPECT_STREQ(one.GetSelectedDevices()[0]->Name(), "BRANCH-1");
+
+    // The session ends: the network shuts down once (the second end and the exit find it down).
+    app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
+    EXPECT_FALSE(g_ipx.initialised);
+    app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
 }
 
 TEST_F(ConsoleTest, IniFileFoundThroughTheEnvironment)
