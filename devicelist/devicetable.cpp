@@ -51,8 +51,8 @@ CDeviceElementTable::~CDeviceElementTable()
 {
     DeleteAll(table_, count_);
     DeleteAll(old_, oldCount_);
-    if (listen_)
-        IpxCancelListen(listen_->slot);
+    if (listen_ && g_ipx.initialised)
+        IpxCancelListen(listen_->slot); // after a shut-down the listeners are gone with the driver
     if (g_deviceTable == this)
         g_deviceTable = nullptr;
 }

@@ -46,8 +46,8 @@ CNetworkTable::CNetworkTable(std::uint16_t specificMode, std::uint16_t receiveBu
 CNetworkTable::~CNetworkTable()
 {
     Clear();
-    if (listen_)
-        IpxCancelListen(listen_->slot);
+    if (listen_ && g_ipx.initialised)
+        IpxCancelListen(listen_->slot); // after a shut-down the listeners are gone with the driver
     if (g_networkTable == this)
         g_networkTable = nullptr;
 }
