@@ -36,8 +36,8 @@ CString AppName()
 
 } // namespace
 
-u32 PerformDeviceRequest(u8 requestType, u8 atom, ML_ADDRESS* address, const void* community, u32 first,
-                         u32 second, u32 third)
+u32 PerformDeviceRequest(u8 requestType, u8 atom, ML_ADDRESS* address, const void* community,
+                         std::uintptr_t first, std::uintptr_t second, std::uintptr_t third)
 {
     CWinApp* app = AfxGetApp();
     if (app)
@@ -45,9 +45,9 @@ u32 PerformDeviceRequest(u8 requestType, u8 atom, ML_ADDRESS* address, const voi
     ML_REQUEST r;
     std::memset(&r, 0, sizeof r);
     r.requestType = requestType;
-    r.resultBuffer = reinterpret_cast<void*>(static_cast<std::uintptr_t>(first));
-    r.secondBuffer = reinterpret_cast<void*>(static_cast<std::uintptr_t>(second));
-    r.recordCallback = reinterpret_cast<ML_RECORD_CALLBACK>(static_cast<std::uintptr_t>(third));
+    r.resultBuffer = reinterpret_cast<void*>(first);
+    r.secondBuffer = reinterpret_cast<void*>(second);
+    r.recordCallback = reinterpret_cast<ML_RECORD_CALLBACK>(third);
     r.atom = atom;
     r.community = community;
     r.address = address;
