@@ -5,7 +5,7 @@ lines. See sim/README.md for the commands."""
 import json
 import socket as _socket
 
-from . import router, snmp_agent, tables, traps
+from . import discovery, router, snmp_agent, tables, traps
 
 SETTABLE = ('hops', 'socket', 'sap_interval', 'communities', 'users', 'login', 'state', 'routes',
             'tables')
@@ -189,6 +189,22 @@ class Control:
     def cmd_advertise(self, rest):
         r, _ = self._router(rest)
         r.advertise()
+
+    def cmd_down(self, rest):
+        r, _ = self._router(rest)
+        discovery.down(r)
+        self.sim.wake()
+
+    def cmd_up(self, rest):
+        r, _ = self._router(rest)
+        discovery.up(r)
+        self.sim.wake()
+
+    def cmd_advertise_routes(self, rest):
+        """advertise-routes NAME [GONE-NETWORK ...]"""
+        from . import ipx
+        r, rest = self._router(rest)
+        return str(discovery.advertise_routes(r, [ipx.parse_net(w) for w in rest.split()]))
 
     def cmd_restart(self, rest):
         r, _ = self._router(rest)

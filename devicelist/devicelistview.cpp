@@ -1,0 +1,295 @@
+#include "devicelist/devicelistview.h"
+
+#include <string>
+#include <strings.h>
+
+#include "devicelist/byteorder.h"
+#include "devicelist/devicelistdoc.h"
+#include "platform/ui/core/messages.h"
+#include "platform/win/profile.h"
+
+namespace {
+
+std::string g_iniPath;
+BOOL g_networkRunning = FALSE;
+
+CString Str(UINT id)
+{
+    CString s;
+    s.LoadString(id);
+    return s;
+}
+
+// A [Lookups] value compared without regard to letter case.
+bool LookupIs(UINT keyId, UINT valueId)
+{
+    char value[64] = {};
+    GetPrivateProfileString(Str(61290), Str(keyId), "", value, sizeof value, g_iniPath.c_str());
+    return strcasecmp(value, Str(valueId)) == 0;
+}
+
+} // namespace
+
+void CKTWDeviceListView::SetSettings(const char* iniPath, BOOL networkRunning)
+{
+    g_iniPath = iniPath ? iniPath : "";
+    g_networkRunning = networkRunning;
+}
+
+IMPLEMENT_DYNCREATE(CKTWDeviceListView, CFormView)
+BEGIN_MESSAGE_MAP(CKTWDeviceListView, CFormView)
+    ON_CBN_SELCHANGE(IDC_TYPE_FILTER, OnTypeFilter)
+    ON_CBN_SELCHANGE(IDC_NETWORK_FILTER, OnNetworkFilter)
+    ON_LBN_SELCHANGE(IDC_TYPE_LIST, OnTypeSelection)
+    ON_LBN_SELCHANGE(IDC_NETWORK_LIST, OnNetworkSelection)
+    ON_LBN_SELCHANGE(IDC_DEVICE_LIST, OnDeviceSelection)
+    ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDeviceDoubleClick)
+    ON_MESSAGE(WM_DELETEDEVICE, OnDeleteDevice)
+END_MESSAGE_MAP()
+
+CKTWDeviceListView::CKTWDeviceListView() : CFormView(IDD_DEVICE_LIST) {}
+
+CKTWDeviceListView::~CKTWDeviceListView()
+{
+    if (auto* doc = CKTWDeviceListDoc::Current(); doc && doc->GetView() == this)
+        doc->SetView(nullptr);
+    if (devices_) {
+        devices_->ClearOldDeviceObjects(FALSE, TRUE);
+        devices_->ClearDeviceObjects(FALSE, TRUE);
+    }
+    devices_.reset();
+    networks_.reset();
+    types_.reset();
+}
+
+HWND CKTWDeviceListView::Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+
+void CKTWDeviceListView::DoDataExchange(CDataExchange* dx)
+{
+    DDX_CBIndex(dx, IDC_TYPE_FILTER, typeFilter_);
+    DDX_CBIndex(dx, IDC_NETWORK_FILTER, networkFilter_);
+}
+
+void CKTWDeviceListView::ReadLookups()
+{
+    deviceLookup_ = LookupIs(61291, 61292) ? 1 : 2;
+    filtersActive_ = LookupIs(61293, 61294) ? TRUE : FALSE;
+    specificNetworks_ = LookupIs(61295, 61296) ? TRUE : FALSE;
+}
+
+void CKTWDeviceListView::OnInitialUpdate()
+{
+    HWND typeCombo = Item(IDC_TYPE_FILTER), netCombo = Item(IDC_NETWORK_FILTER);
+    for (UINT id : {61227u, 61230u, 61229u})
+        ::SendMessage(typeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(id))));
+    for (UINT id : {61246u, 61245u})
+        ::SendMessage(netCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(id))));
+    CFormView::OnInitialUpdate();
+    if (CFrameWnd* frame = GetParentFrame()) {
+        if (HMENU sys = ::GetSystemMenu(frame->m_hWnd, FALSE))
+            ::EnableMenuItem(sys, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    }
+    networkRunning_ = g_networkRunning;
+    std::uint16_t buffers = networkRunning_ ? 15 : 0;
+    ReadLookups();
+    types_ = std::make_unique<CDeviceTypeList>(Item(IDC_TYPE_LIST), g_iniPath.empty() ? nullptr : g_iniPath.c_str());
+    networks_ = std::make_unique<CNetworkList>(Item(IDC_NETWORK_LIST), specificNetworks_ ? 1 : 0, buffers,
+                                               networkRunning_, 0, 5, Item(IDC_NETWORK_HEADER));
+    devices_ = std::make_unique<CDeviceElementList>(Item(IDC_DEVICE_LIST), buffers, types_.get(), networks_.get(),
+                                                    networkRunning_, deviceLookup_, filtersActive_ ? 1 : 0, 0, 5, 5,
+                                                    Item(IDC_DEVICE_HEADER), Item(IDC_TYPE_LIST));
+    if (types_->Count() == 0) {
+        typeFilter_ = 2;
+        ::EnableWindow(typeCombo, FALSE);
+        ::EnableWindow(Item(IDC_TYPE_LIST), FALSE);
+    }
+    ::SendMessage(typeCombo, CB_SETCURSEL, typeFilter_, 0);
+    ::SendMessage(netCombo, CB_SETCURSEL, networkFilter_, 0);
+    OnTypeFilter();
+    OnNetworkFilter();
+    ::SendMessage(Item(IDC_DEVICE_HEADER), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(61253))));
+    ::SendMessage(Item(IDC_NETWORK_HEADER), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(61254))));
+    initialUpdateDone_ = TRUE;
+    ResizeParentToFit(FALSE);
+    if (auto* doc = dynamic_cast<CKTWDeviceListDoc*>(GetDocument()))
+        doc->SetView(this);
+    IPX_OWN_ADDRESS own{};
+    if (networkRunning_ && IpxGetOwnAddress(4, &own) == 0 && NetLong(own.network) == 0)
+        devices_->SetAgeing(FALSE);
+    if (!networkRunning_) {
+        for (int id : {IDC_TYPE_FILTER, IDC_TYPE_LIST, IDC_NETWORK_LIST, IDC_DEVICE_LIST, IDC_NETWORK_FILTER,
+                       IDC_DEVICE_HEADER, IDC_NETWORK_HEADER})
+            ::EnableWindow(Item(id), FALSE);
+    }
+}
+
+void CKTWDeviceListView::OnTypeFilter()
+{
+    if (!types_)
+        return;
+    int sel = static_cast<int>(::SendMessage(Item(IDC_TYPE_FILTER), CB_GETCURSEL, 0, 0));
+    if (sel < 0)
+        sel = typeFilter_;
+    typeFilter_ = sel;
+    if (types_->Count() != 0)
+        ::EnableWindow(Item(IDC_TYPE_LIST), sel == 0);
+    if (filtersActive_ && sel == 0 && types_->State() != 0)
+        types_->MarkSelectedRows();
+    types_->SetState(static_cast<std::uint16_t>(sel));
+    devices_->Rebuild(initialUpdateDone_, TRUE);
+}
+
+void CKTWDeviceListView::OnNetworkFilter()
+{
+    if (!networks_)
+        return;
+    int sel = static_cast<int>(::SendMessage(Item(IDC_NETWORK_FILTER), CB_GETCURSEL, 0, 0));
+    if (sel < 0)
+        sel = networkFilter_;
+    networkFilter_ = sel;
+    ::EnableWindow(Item(IDC_NETWORK_LIST), sel == 0);
+    ::EnableWindow(Item(IDC_NETWORK_HEADER), sel == 0);
+    networks_->SetAllNetworks(sel == 1);
+    devices_->Rebuild(FALSE, FALSE);
+}
+
+void CKTWDeviceListView::OnTypeSelection()
+{
+    HWND lb = Item(IDC_TYPE_LIST);
+    int n = static_cast<int>(::SendMessage(lb, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        LRESULT d = ::SendMessage(lb, LB_GETITEMDATA, i, 0);
+        if (d != LB_ERR && d != 0)
+            types_->SetEntrySelected(reinterpret_cast<DeviceTypeEntry*>(d), ::SendMessage(lb, LB_GETSEL, i, 0) > 0);
+    }
+    devices_->Rebuild(initialUpdateDone_, TRUE);
+}
+
+void CKTWDeviceListView::OnNetworkSelection()
+{
+    HWND lb = Item(IDC_NETWORK_LIST);
+    int n = static_cast<int>(::SendMessage(lb, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        LRESULT d = ::SendMessage(lb, LB_GETITEMDATA, i, 0);
+        if (d != LB_ERR && d != 0)
+            reinterpret_cast<NetworkEntry*>(d)->selected = ::SendMessage(lb, LB_GETSEL, i, 0) > 0 ? 1 : 0;
+    }
+    devices_->Rebuild(FALSE, FALSE);
+}
+
+void CKTWDeviceListView::OnSize(UINT type, int cx, int cy)
+{
+    CFormView::OnSize(type, cx, cy);
+    if (!devices_)
+        return; // the controls are laid out once the tables exist
+    devices_->LayoutListBox(cx, cy);
+    networks_->LayoutListBox(cx, cy);
+    // The filters line up with the network list's left and right edges.
+    RECT list{};
+    ::GetWindowRect(Item(IDC_NETWORK_LIST), &list);
+    for (int id : {IDC_TYPE_FILTER, IDC_TYPE_LIST, IDC_NETWORK_FILTER}) {
+        HWND c = Item(id);
+        RECT r{};
+        ::GetWindowRect(c, &r);
+        POINT tl{list.left, r.top};
+        ::ScreenToClient(m_hWnd, &tl);
+        ::MoveWindow(c, tl.x, tl.y, list.right - list.left, r.bottom - r.top, TRUE);
+    }
+}
+
+int CKTWDeviceListView::FillDeviceListBox(HWND listBox, std::uint32_t familyMask, std::uint16_t statusMask)
+{
+    int added = 0;
+    if (!devices_)
+        return 0;
+    for (DeviceElement* e = devices_->NextElement(nullptr); e; e = devices_->NextElement(e)) {
+        if (!devices_->IsShown(e, FALSE) || !(e->typeBits & familyMask) || !(DeviceElementStatus(*e) & statusMask))
+            continue;
+        std::string text = devices_->FormatRow(*e, 0x03);
+        LRESULT r = ::SendMessage(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (r == LB_ERR || r == LB_ERRSPACE)
+            continue;
+        ::SendMessage(listBox, LB_SETITEMDATA, r, reinterpret_cast<LPARAM>(e));
+        ++added;
+    }
+    return added;
+}
+
+void CKTWDeviceListView::BuildDeviceAddress(ML_ADDRESS* address, IPX_ROUTE* route, DeviceElement* element)
+{
+    address->route = nullptr;
+    if (!element)
+        return;
+    address->protocolSelector = 4;
+    std::memcpy(address->network, element->entry.network, 4);
+    std::memcpy(address->node, element->entry.node, 6);
+    address->socket = element->Socket();
+    std::uint32_t stored;
+    std::memcpy(&stored, element->entry.network, 4);
+    NetworkEntry* n = nullptr;
+    if (networks_ && !networks_->FindNetwork(stored, &n) && specificNetworks_) {
+        networks_->SetRequestedNetwork(stored);
+        networks_->RequestNetwork(stored, 0, 0);
+        networks_->SetRequestedNetwork(0);
+        networks_->FindNetwork(stored, &n);
+    }
+    if (n) {
+        route->network = n->Network();
+        route->hops = n->HostHops();
+        route->transportTime = n->HostTicks();
+        std::memcpy(route->immediateNode, n->router, 6);
+        address->route = route;
+    }
+    address->packetType = 0;
+    address->serverType = element->Type();
+}
+
+void CKTWDeviceListView::OnDeviceDoubleClick()
+{
+    HWND lb = Item(IDC_DEVICE_LIST);
+    if (::SendMessage(lb, LB_GETSELCOUNT, 0, 0) != 1)
+        return;
+    int row = -1;
+    ::SendMessage(lb, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&row));
+    LRESULT d = ::SendMessage(lb, LB_GETITEMDATA, row, 0);
+    if (row < 0 || d == LB_ERR || d == 0)
+        return;
+    // No configuration window can be opened for this row here: say why.
+    auto* e = reinterpret_cast<DeviceElement*>(d);
+    CString text;
+    if (DeviceElementStatus(*e) == DEVICE_UP) {
+        CString title;
+        title.LoadString(2);
+        AfxFormatString2(text, 61270, e->Name(), title);
+    } else {
+        AfxFormatString1(text, 61272, e->Name());
+    }
+    AfxMessageBox(text, MB_OK);
+}
+
+LRESULT CKTWDeviceListView::OnDeleteDevice(WPARAM force, LPARAM lParam)
+{
+    auto* device = reinterpret_cast<CKorvaDevice*>(lParam);
+    if (!device || !devices_)
+        return 0;
+    TRACE("examining %p for deletion\n", static_cast<void*>(device));
+    // Only a device that an element of the table holds is deleted here: a pointer that no
+    // element holds (gone already, or never one of ours) is left alone.
+    DeviceElement* element = nullptr;
+    for (DeviceElement* e = devices_->NextElement(nullptr); e; e = devices_->NextElement(e))
+        if (e->device == device)
+            element = e;
+    if (!element)
+        return 1;
+    HWND lb = Item(IDC_DEVICE_LIST);
+    int row = element->hasRow ? devices_->FindRow(element) : -1;
+    bool selected = row >= 0 && ::SendMessage(lb, LB_GETSEL, row, 0) > 0;
+    if (force || !selected) {
+        if (selected)
+            ::SendMessage(lb, LB_SETSEL, FALSE, row);
+        element->device = nullptr;
+        delete device;
+        TRACE("SHOCK: deleting %p\n", static_cast<void*>(device));
+    }
+    return 1;
+}

@@ -1,0 +1,3 @@
+#include "devices/korvadevice.h"
+
+CKorvaDevice::~CKorvaDevice() = default;

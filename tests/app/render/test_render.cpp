@@ -1,0 +1,84 @@
+// The console's main window with its device list filled from the simulated routers of
+// sim/routers.json, rendered offscreen to a PNG.
+#include <QApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+
+#include "app/consoleapp.h"
+#include "devicelist/devicelistdoc.h"
+#include "devicelist/devicelistview.h"
+#include "platform/ui/core/testdriver.h"
+#include "platform/ui/qt/renderer.h"
+#include "platform/win/dospath.h"
+#include "platform/win/ticks.h"
+#include "tests/platform/win/tempdir.h"
+#include "tests/sim/simproc.h"
+
+// Fontconfig keeps its caches until exit, under Qt's font database.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "app_render_tests";
+char* g_argv[] = {g_arg0, nullptr};
+
+TEST(ConsoleRender, MainWindowWithTheDeviceList)
+{
+    if (!QApplication::instance())
+        new QApplication(g_argc, g_argv);
+    ktwtest::TempConfig config;
+    setenv("VornK490", ktw::DosPathFromHost(config.Path()).c_str(), 1);
+    std::ofstream(config.Path() + "/VornK490.INI", std::ios::binary)
+        << "[Devices]\r\nVornK490-001=0x056B\r\nVornK490-002=0x056A\r\nVornK490-011=0x0751\r\n"
+           "VornK490-012=0x0752\r\n";
+    ktw::sim::SimOptions o;
+    o.routers = {R"({"name": "HEADOFFICE", "type": "K490-002", "sap_interval": 30})",
+                 R"({"name": "BRANCH-1", "type": "K490-011", "sap_interval": 30})",
+                 R"({"name": "BRANCH-2", "type": "K490-012", "sap_interval": 30})",
+                 R"({"name": "LEGACY", "type": "0x01CB", "sap_interval": 30})"};
+    ktw::sim::SimProcess sim(o);
+    setenv("KTW_IPX_SEGMENT_PORT", std::to_string(sim.SegmentPort()).c_str(), 1);
+    {
+        ktw::TestDriver driver([](const std::string& m) { ADD_FAILURE() << m; });
+        ktw::ClearTestClock();
+        ktw::qt::StartRenderer(g_argc, g_argv);
+        CKTWApp app;
+        ASSERT_TRUE(app.InitInstance());
+        MoveWindow(app.m_pMainWnd->m_hWnd, 0, 0, 900, 520, TRUE);
+        auto* view = CKTWDeviceListDoc::Current()->GetView();
+        ASSERT_NE(view, nullptr);
+        HWND devices = GetDlgItem(view->m_hWnd, IDC_DEVICE_LIST);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (SendMessage(devices, LB_GETCOUNT, 0, 0) < 3 && std::chrono::steady_clock::now() < until)
+            app.OnIdle(0);
+        EXPECT_EQ(SendMessage(devices, LB_GETCOUNT, 0, 0), 3);
+        SendMessage(devices, LB_SETSEL, TRUE, 0);
+        QApplication::processEvents();
+        driver.Drain();
+        QApplication::processEvents();
+        const std::string png = KTW_BINARY_DIR "/console-main-window.png";
+        ASSERT_TRUE(ktw::qt::SavePng(app.m_pMainWnd->m_hWnd, png));
+        QImage image(QString::fromStdString(png));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(image.width(), 800);
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 3u);
+        app.CloseAllDocuments(TRUE);
+        if (app.m_pMainWnd)
+            app.m_pMainWnd->DestroyWindow();
+        app.ExitInstance();
+        ktw::qt::StopRenderer();
+    }
+    unsetenv("VornK490");
+    unsetenv("KTW_IPX_SEGMENT_PORT");
+}
+
+} // namespace

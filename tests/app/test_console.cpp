@@ -1,0 +1,238 @@
+// The console started headless against the simulated routers of sim/routers.json plus routers
+// on network 0000000A: start-up without a network, the edited menu, and the device list
+// filled by discovery through the idle pass.
+#include "app/consoleapp.h"
+#include "app/resources.h"
+#include "devicelist/devicelistdoc.h"
+#include "msglib/net/ipxdrv.h"
+#include "devicelist/devicelistview.h"
+#include "devicelist/selectdevices.h"
+#include "platform/ui/core/testdriver.h"
+#include "platform/win/dospath.h"
+#include "platform/win/ticks.h"
+#include "tests/platform/win/tempdir.h"
+#include "tests/sim/simproc.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+std::vector<std::string> Rows(HWND lb)
+{
+    std::vector<std::string> out;
+    int n = static_cast<int>(SendMessage(lb, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char buf[256] = {};
+        SendMessage(lb, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
+        out.emplace_back(buf);
+    }
+    return out;
+}
+
+std::string MenuTexts(HMENU menu)
+{
+    std::string out;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[128] = {};
+        GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        out += std::string(text) + "|";
+    }
+    return out;
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    ConsoleTest() : driver([](const std::string& m) { ADD_FAILURE() << m; })
+    {
+        ::setenv("VornK490", ktw::DosPathFromHost(temp.Path()).c_str(), 1);
+        std::ofstream(temp.Path() + "/VornK490.INI", std::ios::binary)
+            << "[Devices]\r\nK490-001=0x056B\r\nK490-002=0x056A\r\nK490-011=0x0751\r\nK490-012=0x0752\r\n";
+    }
+    ~ConsoleTest() override
+    {
+        if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd) {
+            app.CloseAllDocuments(TRUE);
+            if (app.m_pMainWnd)
+                app.m_pMainWnd->DestroyWindow();
+        }
+        app.ExitInstance();
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        CKTWApp::StartNetwork = InitNetwork;
+        ::unsetenv("VornK490");
+        ::unsetenv("KTW_IPX_SEGMENT_PORT");
+    }
+    CKTWDeviceListView* View() const
+    {
+        auto* doc = CKTWDeviceListDoc::Current();
+        return doc ? doc->GetView() : nullptr;
+    }
+    ktwtest::TempConfig temp;
+    ktw::TestDriver driver;
+    CKTWApp app;
+};
+
+TEST_F(ConsoleTest, WithoutNetworkAskedAndRunsWithTheViewOff)
+{
+    CKTWApp::StartNetwork = [] { return DWORD{0}; };
+    driver.ExpectBox("K490 Management Facility will not be able to manage devices on the network", IDOK);
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(View(), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(View()->m_hWnd, IDC_DEVICE_LIST)));
+    EXPECT_EQ(View()->Devices()->Refresh(TRUE, 1), 256u);
+    HMENU bar = GetMenu(app.m_pMainWnd->m_hWnd);
+    EXPECT_EQ(MenuTexts(bar), "&File|&Edit|&Options|&Actions|&Security|&Info|&Window|&Help|");
+    EXPECT_EQ(MenuTexts(GetSubMenu(bar, 2)), "&Refresh Device List|");
+    char about[128] = {};
+    GetMenuString(bar, 57664, about, sizeof about, MF_BYCOMMAND);
+    EXPECT_STREQ(about, "About K490 Management Facility...");
+}
+
+TEST_F(ConsoleTest, CancelWithoutNetworkEndsStartUp)
+{
+    CKTWApp::StartNetwork = [] { return DWORD{0}; };
+    driver.ExpectBox("network protocols were not loaded", IDCANCEL);
+    EXPECT_FALSE(app.InitInstance());
+}
+
+TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
+{
+    ktw::sim::SimOptions o;
+    o.routers = {R"({"name": "HEADOFFICE", "type": "K490-002", "sap_interval": 30})",
+                 R"({"name": "BRANCH-1", "type": "K490-011", "sap_interval": 30})",
+                 R"({"name": "BRANCH-2", "type": "K490-012", "sap_interval": 30})",
+                 R"({"name": "LEGACY", "type": "0x01CB", "sap_interval": 30})",
+                 R"({"name": "FAR-1", "type": "K490-001", "network": "0000000A", "sap_interval": 0})"};
+    ktw::sim::SimProcess sim(o);
+    ::setenv("KTW_IPX_SEGMENT_PORT", std::to_string(sim.SegmentPort()).c_str(), 1);
+    ktw::ClearTestClock(); // discovery listens in real time, as the console does
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(View(), nullptr);
+    HWND devices = GetDlgItem(View()->m_hWnd, IDC_DEVICE_LIST);
+    HWND networks = GetDlgItem(View()->m_hWnd, IDC_NETWORK_LIST);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while ((Rows(devices).size() < 4 || Rows(networks).size() < 2) && std::chrono::steady_clock::now() < until)
+        app.OnIdle(0);
+    std::vector<std::string> rows = Rows(devices);
+    ASSERT_EQ(rows.size(), 4u) << ::testing::PrintToString(rows); // LEGACY is not one of the maker's
+    const auto& head = sim.StartRouters()[0];
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "HEADOFFICE\tK490-002\tUp\t00000001\t%02X%02X%02X%02X%02X%02X\t4001",
+                  head.node[0], head.node[1], head.node[2], head.node[3], head.node[4], head.node[5]);
+    EXPECT_EQ(rows[3], expected);
+    EXPECT_EQ(Rows(networks), (std::vector<std::string>{"00000001\t 0\t    1", "0000000A\t 1\t    2"}));
+    EXPECT_EQ(Rows(GetDlgItem(View()->m_hWnd, IDC_DEVICE_HEADER)),
+              (std::vector<std::string>{"Name\tType\tStatus\tNet\tNode\tSocket"}));
+
+    // "All Device Types" shows LEGACY too.
+    SendMessage(GetDlgItem(View()->m_hWnd, IDC_TYPE_FILTER), CB_SETCURSEL, 2, 0);
+    SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_TYPE_FILTER, CBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(GetDlgItem(View()->m_hWnd, IDC_TYPE_FILTER)));
+    EXPECT_EQ(Rows(devices).size(), 5u);
+
+    // Double-clicking LEGACY: it cannot be configured with this console.
+    int legacy = -1;
+    for (int i = 0; i < 5; ++i)
+        if (Rows(devices)[static_cast<std::size_t>(i)].rfind("LEGACY\t", 0) == 0)
+            legacy = i;
+    ASSERT_GE(legacy, 0);
+    SendMessage(devices, LB_SETSEL, FALSE, -1);
+    SendMessage(devices, LB_SETSEL, TRUE, legacy);
+    driver.ExpectBox("LEGACY may not be configured using this version of K490 Management Facility.", IDOK);
+    SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(devices));
+    EXPECT_EQ(driver.Transcript().back().request.text,
+              "LEGACY may not be configured using this version of K490 Management Facility.");
+    // Two rows selected: nothing happens.
+    SendMessage(devices, LB_SETSEL, TRUE, -1);
+    std::size_t boxes = driver.Transcript().size();
+    SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(devices));
+    EXPECT_EQ(driver.Transcript().size(), boxes);
+
+    // WM_DELETEDEVICE: a device whose row is selected stays; once deselected it goes; a
+    // pointer that no element holds changes nothing.
+    DeviceElement* head_ = nullptr;
+    ASSERT_TRUE(View()->Devices()->FindElement("HEADOFFICE", 0x056A, &head_));
+    auto* device = new CKorvaDevice;
+    head_->device = device;
+    int row = View()->Devices()->FindRow(head_);
+    SendMessage(devices, LB_SETSEL, FALSE, -1);
+    SendMessage(devices, LB_SETSEL, TRUE, row);
+    CKorvaDevice stray;
+    EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(&stray)), 1);
+    EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(device)), 1);
+    EXPECT_EQ(head_->device, device);
+    SendMessage(devices, LB_SETSEL, FALSE, row);
+    EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(device)), 1);
+    EXPECT_EQ(head_->device, nullptr);
+    EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, 0), 0);
+
+    // Refresh Device List: the re-advertised router keeps its device object.
+    auto* kept = new CKorvaDevice;
+    head_->device = kept;
+    app.m_pMainWnd->SendMessage(WM_COMMAND, ID_OPTIONS_REFRESH, 0);
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (Rows(devices).size() < 5 && std::chrono::steady_clock::now() < until)
+        app.OnIdle(0);
+    ASSERT_EQ(Rows(devices).size(), 5u);
+    ASSERT_TRUE(View()->Devices()->FindElement("HEADOFFICE", 0x056A, &head_));
+    EXPECT_EQ(head_->device, kept);
+    EXPECT_EQ(Rows(networks).size(), 2u);
+
+    // Select Devices, one device, of the families 0x400 and 0x40 only: OK waits for a row.
+    CSelectDevicesDialog one(0x440, DEVICE_UP, nullptr, app.m_pMainWnd, FALSE);
+    std::vector<std::string> offered;
+    driver.Then([&] {
+        HWND list = driver.Control(IDC_SELECT_LIST);
+        offered = Rows(list);
+        EXPECT_FALSE(IsWindowEnabled(driver.Control(IDOK)));
+        driver.SelectRow(IDC_SELECT_LIST, 0);
+        EXPECT_TRUE(IsWindowEnabled(driver.Control(IDOK)));
+        driver.Click(IDOK);
+    });
+    ASSERT_EQ(one.DoModal(), IDOK);
+    // 0x400 (K490-011) and 0x40 (K490-001): not HEADOFFICE (0x80), BRANCH-2 (0x800) or LEGACY.
+    EXPECT_EQ(offered, (std::vector<std::string>{"BRANCH-1\tK490-011", "FAR-1\tK490-001"}));
+    ASSERT_EQ(one.GetSelectedDevices().size(), 1u);
+    EXPECT_STREQ(one.GetSelectedDevices()[0]->Name(), "BRANCH-1");
+
+    // The session ends: the network shuts down once (the second end and the exit find it down).
+    app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
+    EXPECT_FALSE(g_ipx.initialised);
+    app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
+}
+
+TEST_F(ConsoleTest, IniFileFoundThroughTheEnvironment)
+{
+    ASSERT_TRUE(LoadConsoleResources());
+    struct {
+        const char* value; // null: unset
+        const char* ini;
+        const char* data;
+    } cases[] = {{"C:\\K490", "C:\\K490\\VornK490.INI", "C:\\K490\\"},
+                 {"C:\\K490\\", "C:\\K490\\VornK490.INI", "C:\\K490\\"}};
+    for (const auto& c : cases) {
+        if (c.value)
+            ::setenv("VornK490", c.value, 1);
+        else
+            ::unsetenv("VornK490");
+        std::string data;
+        EXPECT_EQ(CKTWApp::FindIniPath(&data), c.ini);
+        EXPECT_EQ(data, c.data);
+    }
+    // Unset: the file search finds the file in the configuration folder; without it, the bare name.
+    ::unsetenv("VornK490");
+    std::string data;
+    std::string found = CKTWApp::FindIniPath(&data);
+    EXPECT_EQ(found, data + "VornK490.INI");
+    EXPECT_FALSE(data.empty());
+    std::remove((temp.Path() + "/VornK490.INI").c_str());
+    EXPECT_EQ(CKTWApp::FindIniPath(&data), "VornK490.INI");
+    EXPECT_EQ(data, "");
+}
+
+} // namespace
