@@ -56,13 +56,17 @@ class Router:
         self.advertised_socket = _int(desc.get('socket', default_socket))
         self.hops = _int(desc.get('hops', 1))
         self.sap_interval = float(desc.get('sap_interval', 60))
+        self.answer_delay = float(desc.get('answer_delay_ms', 0)) / 1000.0
+        if self.answer_delay < 0:
+            raise ValueError('answer_delay_ms is not negative')
+        self.down = False
         net = desc.get('network')
         host, port = None, _int(desc.get('port', 0))
         if desc.get('node'):
             host, port = station.udp_of(ipx.parse_node(desc['node']))
         self.station = station.Station(sim.settings,
                                        ipx.parse_net(net) if net is not None else None,
-                                       port, sim.capture, self._observe, host)
+                                       port, sim.capture, self._observe, host, own_segment=False)
         try:
             self._configure(desc)
         except Exception:
@@ -109,8 +113,9 @@ class Router:
         self.files = fileservice.FileService(self, fileservice.ObjectStore(desc.get('files')))
         self.spx = spx.Listener(self.station, ipx.SOCKET_FILE, sim.timers, service=self.files,
                                 faults=lambda kind: self.plan.take('spx', kind))
+        self.gone_routes = {}   # networks dropped from routes: reported with hop 16 once
         self._sap_timer = None
-        self._schedule_sap()
+        self._schedule_sap(self.answer_delay)  # an advertising router announces itself
 
     # --- identity -------------------------------------------------------
     @property
@@ -121,7 +126,7 @@ class Router:
         return {'name': self.name, 'type': '0x%04X' % self.server_type, 'model': self.model,
                 'generation': self.generation, 'network': self.station.network.hex().upper(),
                 'node': self.station.node.hex().upper(), 'port': self.station.port,
-                'socket': '0x%04X' % self.advertised_socket, 'hops': self.hops}
+                'socket': '0x%04X' % self.advertised_socket, 'hops': self.hops, 'down': self.down}
 
     def uptime(self):
         return int((time.monotonic() - self.boot) * 100) & 0xFFFFFFFF
@@ -183,12 +188,14 @@ class Router:
     def sap_entry(self, overrides=None):
         return traps.sap_entry(self, overrides)
 
-    def _schedule_sap(self):
+    def _schedule_sap(self, first=None):
+        """The next periodic advertisement: after first seconds, else after the interval."""
         if self._sap_timer:
             self._sap_timer.cancel()
             self._sap_timer = None
-        if self.sap_interval > 0:
-            self._sap_timer = self.sim.timers.after(self.sap_interval, self._periodic_sap)
+        if self.sap_interval > 0 and not self.down:
+            delay = self.sap_interval if first is None else first
+            self._sap_timer = self.sim.timers.after(delay, self._periodic_sap)
 
     def _periodic_sap(self):
         self._sap_timer = None
@@ -196,11 +203,16 @@ class Router:
         self._schedule_sap()
 
     def advertise(self):
-        """Broadcasts one general service response."""
+        """Broadcasts one general service response (none while the router is down)."""
+        if self.down:
+            return
         dst = ipx.Address(self.sim.settings.network, ipx.BROADCAST_NODE, ipx.SOCKET_SAP)
         self.station.send(dst, ipx.SOCKET_SAP, sap.response([self.sap_entry()]))
 
     def _silent(self):
+        if self.down:
+            self.note('down')
+            return True
         if self.modes.silent():
             self.note('silent')
             return True
@@ -219,9 +231,11 @@ class Router:
         replace = applied.first('replace')
         reply = sap.response([self.sap_entry(replace.params if replace else None)],
                              nearest=(op == sap.NEAREST_QUERY))
-        self._reply(pkt, ipx.SOCKET_SAP, reply, applied)
+        self._reply(pkt, ipx.SOCKET_SAP, reply, applied, self.answer_delay)
 
     def _on_rip(self, pkt):
+        if self.down:
+            return
         nets = rip.parse_request(pkt.data)
         if nets is None:
             return
@@ -233,7 +247,8 @@ class Router:
             return
         applied = self.plan.take('rip')
         for i in range(0, len(routes), rip.MAX_ENTRIES):
-            self._reply(pkt, ipx.SOCKET_RIP, rip.response(routes[i:i + rip.MAX_ENTRIES]), applied)
+            self._reply(pkt, ipx.SOCKET_RIP, rip.response(routes[i:i + rip.MAX_ENTRIES]), applied,
+                        self.answer_delay)
 
     # --- SNMP and native --------------------------------------------------
     def _on_snmp(self, pkt):
@@ -272,7 +287,7 @@ class Router:
             return
         self._reply(pkt, ipx.SOCKET_NATIVE, reply, applied)
 
-    def _reply(self, pkt, local_socket, raw, applied):
+    def _reply(self, pkt, local_socket, raw, applied, delay=0.0):
         if applied.no_reply:
             self.note(','.join(f.kind for f in applied.hits if f.kind in faults.NO_REPLY))
             if applied.has('restart'):
@@ -294,6 +309,9 @@ class Router:
         elif applied.has('delay'):
             self.note('delayed')
             self.sim.timers.after(float(applied.first('delay').get('ms', 5000)) / 1000.0, send)
+            self.sim.wake()
+        elif delay > 0:
+            self.sim.timers.after(delay, send)
             self.sim.wake()
         else:
             send()
