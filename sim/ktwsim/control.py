@@ -5,7 +5,8 @@ lines. See sim/README.md for the commands."""
 import json
 import socket as _socket
 
-from . import fleet, router, snmp_agent, tables, traps
+from . import router, snmp_agent, tables, traps
+from . import fleet
 
 SETTABLE = ('hops', 'socket', 'sap_interval', 'communities', 'users', 'login', 'state', 'routes',
             'tables')
@@ -91,18 +92,8 @@ class Control:
     def cmd_generate(self, rest):
         return [router_line(r) for r in fleet.add_fleet(self.sim, json.loads(rest))]
 
-    def cmd_down(self, rest):
-        fleet.go_down(self.sim.get(rest))
-
-    def cmd_up(self, rest):
-        fleet.come_up(self.sim.get(rest))
-        self.sim.wake()
-
     def cmd_advertise_all(self, rest):
         return '%d' % fleet.advertise_all(self.sim)
-
-    def cmd_advertise_routes(self, rest):
-        return '%d' % fleet.advertise_routes(self.sim.get(rest))
 
     def cmd_trap(self, rest):
         r, rest = self._router(rest)
@@ -150,7 +141,9 @@ class Control:
             elif key == 'tables':
                 tables.apply(r, value)
             elif key == 'routes':
-                fleet.set_routes(r, fleet.parse_routes(value))
+                from . import ipx
+                r.routes = [(ipx.parse_net(x['network']), router._int(x.get('hops', 1)),
+                             router._int(x.get('ticks', 2))) for x in value]
 
     def cmd_state(self, rest):
         r, _ = self._router(rest)

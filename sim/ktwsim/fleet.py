@@ -1,4 +1,4 @@
-"""Fleets of routers: generated descriptions, routers going down and up, and route changes.
+"""Fleets of routers: generated descriptions and advertisements of the whole fleet.
 
 A generated fleet is a list of ordinary router descriptions; `answer_delay_ms` spaces out the
 answers of its routers to a query and their advertisements, so that a listener with a few
@@ -6,7 +6,7 @@ receive buffers hears every one of them."""
 import re
 import resource
 
-from . import ipx, rip, router, sap
+from . import ipx, router
 
 # One server type of every generation, in the order a fleet cycles through them.
 ALL_TYPES = ['K490-001', 'K490-002', 'K490-011', 'K490-012', '0x01CB', '0x01CC', '0x01CD',
@@ -14,7 +14,6 @@ ALL_TYPES = ['K490-001', 'K490-002', 'K490-011', 'K490-012', '0x01CB', '0x01CC',
 PROFILE_KEYS = ('count', 'name', 'first', 'types', 'networks', 'socket', 'hops', 'sap_interval',
                 'spread_ms')
 MAX_COUNT = 5000
-DOWN_HOPS = 16
 
 
 def raise_open_file_limit():
@@ -102,33 +101,12 @@ def add_fleet(sim, profile):
     return added
 
 
-# ---- down and up -------------------------------------------------------------------------
-
-def go_down(r):
-    """Advertises the router unreachable (hop count 16), then it stays silent."""
-    if r.down:
-        return
-    dst = ipx.Address(r.sim.settings.network, ipx.BROADCAST_NODE, ipx.SOCKET_SAP)
-    r.station.send(dst, ipx.SOCKET_SAP, sap.response([r.sap_entry({'hops': DOWN_HOPS})]))
-    r.down = True
-    r.held = []
-    r._schedule_sap()  # stops the periodic advertisements while down
-
-
-def come_up(r):
-    """Ends the silence: the router announces itself at once and advertises as before."""
-    if not r.down:
-        return
-    r.down = False
-    r.advertise()
-    r._schedule_sap()
-
-
 def advertise_all(sim):
-    """Every router that is not down advertises, each after its answer delay; the count."""
+    """Every router that is not silent (down, restarting) advertises, each after its answer
+    delay; the count."""
     n = 0
     for r in sim.routers.values():
-        if r.down:
+        if r.modes.silent():
             continue
         if r.answer_delay > 0:
             sim.timers.after(r.answer_delay, r.advertise)
@@ -138,33 +116,3 @@ def advertise_all(sim):
     sim.wake()
     return n
 
-
-# ---- routes ------------------------------------------------------------------------------
-
-def parse_routes(value):
-    return [(ipx.parse_net(x['network']), router._int(x.get('hops', 1)),
-             router._int(x.get('ticks', 2))) for x in value]
-
-
-def set_routes(r, routes):
-    """Replaces the router's routes; the networks it loses are kept to be reported gone."""
-    kept = {n for n, _, _ in routes}
-    for n, _, ticks in r.routes:
-        if n not in kept:
-            r.gone_routes[n] = ticks
-    for n in kept:
-        r.gone_routes.pop(n, None)
-    r.routes = list(routes)
-
-
-def advertise_routes(r):
-    """Broadcasts a RIP response with the router's routes and, once, hop count 16 for the
-    networks it lost; the number of entries sent."""
-    if r.down:
-        raise ValueError('%s is down' % r.name)
-    entries = list(r.routes) + [(n, DOWN_HOPS, t) for n, t in r.gone_routes.items()]
-    r.gone_routes.clear()
-    dst = ipx.Address(r.sim.settings.network, ipx.BROADCAST_NODE, ipx.SOCKET_RIP)
-    for i in range(0, len(entries), rip.MAX_ENTRIES):
-        r.station.send(dst, ipx.SOCKET_RIP, rip.response(entries[i:i + rip.MAX_ENTRIES]))
-    return len(entries)

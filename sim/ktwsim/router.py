@@ -59,7 +59,6 @@ class Router:
         self.answer_delay = float(desc.get('answer_delay_ms', 0)) / 1000.0
         if self.answer_delay < 0:
             raise ValueError('answer_delay_ms is not negative')
-        self.down = False
         net = desc.get('network')
         host, port = None, _int(desc.get('port', 0))
         if desc.get('node'):
@@ -113,7 +112,6 @@ class Router:
         self.files = fileservice.FileService(self, fileservice.ObjectStore(desc.get('files')))
         self.spx = spx.Listener(self.station, ipx.SOCKET_FILE, sim.timers, service=self.files,
                                 faults=lambda kind: self.plan.take('spx', kind))
-        self.gone_routes = {}   # networks dropped from routes: reported with hop 16 once
         self._sap_timer = None
         self._schedule_sap(self.answer_delay)  # an advertising router announces itself
 
@@ -126,7 +124,7 @@ class Router:
         return {'name': self.name, 'type': '0x%04X' % self.server_type, 'model': self.model,
                 'generation': self.generation, 'network': self.station.network.hex().upper(),
                 'node': self.station.node.hex().upper(), 'port': self.station.port,
-                'socket': '0x%04X' % self.advertised_socket, 'hops': self.hops, 'down': self.down}
+                'socket': '0x%04X' % self.advertised_socket, 'hops': self.hops}
 
     def uptime(self):
         return int((time.monotonic() - self.boot) * 100) & 0xFFFFFFFF
@@ -193,7 +191,7 @@ class Router:
         if self._sap_timer:
             self._sap_timer.cancel()
             self._sap_timer = None
-        if self.sap_interval > 0 and not self.down:
+        if self.sap_interval > 0:
             delay = self.sap_interval if first is None else first
             self._sap_timer = self.sim.timers.after(delay, self._periodic_sap)
 
@@ -203,16 +201,11 @@ class Router:
         self._schedule_sap()
 
     def advertise(self):
-        """Broadcasts one general service response (none while the router is down)."""
-        if self.down:
-            return
+        """Broadcasts one general service response."""
         dst = ipx.Address(self.sim.settings.network, ipx.BROADCAST_NODE, ipx.SOCKET_SAP)
         self.station.send(dst, ipx.SOCKET_SAP, sap.response([self.sap_entry()]))
 
     def _silent(self):
-        if self.down:
-            self.note('down')
-            return True
         if self.modes.silent():
             self.note('silent')
             return True
@@ -234,8 +227,6 @@ class Router:
         self._reply(pkt, ipx.SOCKET_SAP, reply, applied, self.answer_delay)
 
     def _on_rip(self, pkt):
-        if self.down:
-            return
         nets = rip.parse_request(pkt.data)
         if nets is None:
             return

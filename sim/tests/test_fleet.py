@@ -6,12 +6,10 @@ import sys
 import unittest
 
 from helpers import SimTestCase, private_settings
-from ktwsim import control, fleet, ipx, rip, sap, snmp_agent
+from ktwsim import control, fleet, ipx, sap
 
 SIM_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 BROADCAST_SAP = ipx.Address(bytes(4), ipx.BROADCAST_NODE, ipx.SOCKET_SAP)
-BROADCAST_RIP = ipx.Address(bytes(4), ipx.BROADCAST_NODE, ipx.SOCKET_RIP)
-NET = lambda text: bytes.fromhex(text)
 
 
 class GenerateTest(unittest.TestCase):
@@ -100,49 +98,12 @@ class FleetTest(SimTestCase):
         self.assertEqual([(e['name'], e['hops']) for e in self.entries(got)], [('LOUD', 1)])
         self.assertEqual(got[0].dst.node, ipx.BROADCAST_NODE)
 
-    def test_down_is_hop_16_then_silence_and_up_announces(self):
-        r = self.add(name='R1', routes=[{'network': '0000000A'}])
-        self.ok('down R1')
-        self.assertEqual([(e['name'], e['hops']) for e in self.entries(self.client.wait(1.0))],
-                         [('R1', 16)])
-        self.assertTrue(json.loads(self.ok('describe R1')[0][3:])['down'])
-        self.query()
-        self.client.send(BROADCAST_RIP, rip.request(), ipx.SOCKET_RIP)
-        self.client.snmp(r, snmp_agent.GET, ['1.3.6.1.2.1.1.5.0'])
-        self.ok('advertise R1')
-        self.assertEqual(self.ok('advertise-all'), ['ok 0'])
-        self.assertTrue(self.ctl.handle('advertise-routes R1')[0].startswith('err'))
-        self.assertTrue(self.client.quiet(0.3))
-        self.ok('up R1')
-        self.assertEqual([e['hops'] for e in self.entries(self.client.wait(1.0))], [1])
-        self.query()
-        self.assertEqual([e['name'] for e in self.entries(self.client.wait(1.0))], ['R1'])
-
-    def test_advertise_all_skips_routers_that_are_down(self):
+    def test_advertise_all_skips_silent_routers(self):
         self.ok('generate {"count": 3, "sap_interval": 0, "spread_ms": 10}')
-        self.ok('down FLEET-0002')
-        self.client.wait(1.0)
+        self.sim.get('FLEET-0002').modes.silent_until = float('inf')  # down, or restarting
         self.assertEqual(self.ok('advertise-all'), ['ok 2'])
         names = [e['name'] for e in self.entries(self.client.wait(1.0, 3))]
         self.assertEqual(names, ['FLEET-0001', 'FLEET-0003'])
-
-    def test_advertise_routes_reports_lost_networks_once(self):
-        self.add(name='R1', routes=[{'network': '0000000A', 'ticks': 3}, {'network': '0000000B'}])
-        self.ok('set R1 {"routes": [{"network": "0000000B", "ticks": 9}, {"network": "0000000C"}]}')
-        self.assertEqual(self.ok('advertise-routes R1'), ['ok 3'])
-        p = self.client.wait(1.0)[0]
-        self.assertEqual((p.dst.node, p.dst.socket), (ipx.BROADCAST_NODE, ipx.SOCKET_RIP))
-        self.assertEqual(rip.parse_response(p.data),
-                         [(NET('0000000B'), 1, 9), (NET('0000000C'), 1, 2), (NET('0000000A'), 16, 3)])
-        self.assertEqual(self.ok('advertise-routes R1'), ['ok 2'])
-        self.assertEqual(len(rip.parse_response(self.client.wait(1.0)[0].data)), 2)
-
-    def test_a_network_given_back_is_not_reported_gone(self):
-        self.add(name='R1', routes=[{'network': '0000000A'}])
-        self.ok('set R1 {"routes": []}')
-        self.ok('set R1 {"routes": [{"network": "0000000A", "hops": 2}]}')
-        self.ok('advertise-routes R1')
-        self.assertEqual(rip.parse_response(self.client.wait(1.0)[0].data), [(NET('0000000A'), 2, 2)])
 
 
 class ProcessTest(unittest.TestCase):
