@@ -6,7 +6,6 @@ import json
 import socket as _socket
 
 from . import router, snmp_agent, tables, traps
-from . import fleet
 
 SETTABLE = ('hops', 'socket', 'sap_interval', 'communities', 'users', 'login', 'state', 'routes',
             'tables')
@@ -90,9 +89,11 @@ class Control:
         return [router_line(self.sim.add_router(d)) for d in desc.get('routers', desc) or []]
 
     def cmd_generate(self, rest):
+        from . import fleet
         return [router_line(r) for r in fleet.add_fleet(self.sim, json.loads(rest))]
 
     def cmd_advertise_all(self, rest):
+        from . import fleet
         return '%d' % fleet.advertise_all(self.sim)
 
     def cmd_trap(self, rest):
