@@ -88,6 +88,14 @@ class Control:
             desc = json.load(f)
         return [router_line(self.sim.add_router(d)) for d in desc.get('routers', desc) or []]
 
+    def cmd_generate(self, rest):
+        from . import fleet
+        return [router_line(r) for r in fleet.add_fleet(self.sim, json.loads(rest))]
+
+    def cmd_advertise_all(self, rest):
+        from . import fleet
+        return '%d' % fleet.advertise_all(self.sim)
+
     def cmd_trap(self, rest):
         r, rest = self._router(rest)
         return '%d' % traps.send_traps(r, json.loads(rest) if rest else {})

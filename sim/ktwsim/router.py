@@ -56,13 +56,16 @@ class Router:
         self.advertised_socket = _int(desc.get('socket', default_socket))
         self.hops = _int(desc.get('hops', 1))
         self.sap_interval = float(desc.get('sap_interval', 60))
+        self.answer_delay = float(desc.get('answer_delay_ms', 0)) / 1000.0
+        if self.answer_delay < 0:
+            raise ValueError('answer_delay_ms is not negative')
         net = desc.get('network')
         host, port = None, _int(desc.get('port', 0))
         if desc.get('node'):
             host, port = station.udp_of(ipx.parse_node(desc['node']))
         self.station = station.Station(sim.settings,
                                        ipx.parse_net(net) if net is not None else None,
-                                       port, sim.capture, self._observe, host)
+                                       port, sim.capture, self._observe, host, own_segment=False)
         try:
             self._configure(desc)
         except Exception:
@@ -110,7 +113,7 @@ class Router:
         self.spx = spx.Listener(self.station, ipx.SOCKET_FILE, sim.timers, service=self.files,
                                 faults=lambda kind: self.plan.take('spx', kind))
         self._sap_timer = None
-        self._schedule_sap()
+        self._schedule_sap(self.answer_delay)  # an advertising router announces itself
 
     # --- identity -------------------------------------------------------
     @property
@@ -183,12 +186,14 @@ class Router:
     def sap_entry(self, overrides=None):
         return traps.sap_entry(self, overrides)
 
-    def _schedule_sap(self):
+    def _schedule_sap(self, first=None):
+        """The next periodic advertisement: after first seconds, else after the interval."""
         if self._sap_timer:
             self._sap_timer.cancel()
             self._sap_timer = None
         if self.sap_interval > 0:
-            self._sap_timer = self.sim.timers.after(self.sap_interval, self._periodic_sap)
+            delay = self.sap_interval if first is None else first
+            self._sap_timer = self.sim.timers.after(delay, self._periodic_sap)
 
     def _periodic_sap(self):
         self._sap_timer = None
@@ -219,7 +224,7 @@ class Router:
         replace = applied.first('replace')
         reply = sap.response([self.sap_entry(replace.params if replace else None)],
                              nearest=(op == sap.NEAREST_QUERY))
-        self._reply(pkt, ipx.SOCKET_SAP, reply, applied)
+        self._reply(pkt, ipx.SOCKET_SAP, reply, applied, self.answer_delay)
 
     def _on_rip(self, pkt):
         nets = rip.parse_request(pkt.data)
@@ -233,7 +238,8 @@ class Router:
             return
         applied = self.plan.take('rip')
         for i in range(0, len(routes), rip.MAX_ENTRIES):
-            self._reply(pkt, ipx.SOCKET_RIP, rip.response(routes[i:i + rip.MAX_ENTRIES]), applied)
+            self._reply(pkt, ipx.SOCKET_RIP, rip.response(routes[i:i + rip.MAX_ENTRIES]), applied,
+                        self.answer_delay)
 
     # --- SNMP and native --------------------------------------------------
     def _on_snmp(self, pkt):
@@ -272,7 +278,7 @@ class Router:
             return
         self._reply(pkt, ipx.SOCKET_NATIVE, reply, applied)
 
-    def _reply(self, pkt, local_socket, raw, applied):
+    def _reply(self, pkt, local_socket, raw, applied, delay=0.0):
         if applied.no_reply:
             self.note(','.join(f.kind for f in applied.hits if f.kind in faults.NO_REPLY))
             if applied.has('restart'):
@@ -294,6 +300,9 @@ class Router:
         elif applied.has('delay'):
             self.note('delayed')
             self.sim.timers.after(float(applied.first('delay').get('ms', 5000)) / 1000.0, send)
+            self.sim.wake()
+        elif delay > 0:
+            self.sim.timers.after(delay, send)
             self.sim.wake()
         else:
             send()

@@ -7,7 +7,10 @@ import threading
 import time
 import traceback
 
-from . import faults, ipx, router, station, timers
+from . import faults, fleet, ipx, router, station, timers
+
+SEGMENT_BURST = 256   # broadcasts read from the segment per wake-up
+SEGMENT_BUFFER = 4 << 20
 
 
 class Simulator:
@@ -22,7 +25,18 @@ class Simulator:
         self._sel = selectors.DefaultSelector()
         self._wake_r, self._wake_w = socket.socketpair()
         self._wake_r.setblocking(False)
+        self._wake_w.setblocking(False)  # a full wake-up pipe already wakes the loop
         self._sel.register(self._wake_r, selectors.EVENT_READ, None)
+        fleet.raise_open_file_limit()
+        # One segment socket for all routers: each broadcast is read once and handed to each.
+        self._segment = station.segment_socket(self.settings)
+        self._nodes = set()
+        if self._segment:
+            try:
+                self._segment.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SEGMENT_BUFFER)
+            except OSError:
+                pass
+            self._sel.register(self._segment, selectors.EVENT_READ, self._segment)
         self._running = False
         self._thread = None
         self.errors = []   # failures inside the loop: reported, and the loop goes on
@@ -43,6 +57,7 @@ class Simulator:
                 raise ValueError('a router named %s exists' % desc['name'])
             r = router.Router(self, desc)
             self.routers[r.name] = r
+            self._nodes.add(r.station.node)
             for s in r.station.sockets():
                 self._sel.register(s, selectors.EVENT_READ, r.station)
         self.wake()
@@ -54,6 +69,7 @@ class Simulator:
             for s in r.station.sockets():
                 self._sel.unregister(s)
             r.close()
+            self._nodes.discard(r.station.node)
             del self.routers[name]
 
     def get(self, name):
@@ -82,11 +98,32 @@ class Simulator:
                 except OSError:
                     pass
                 continue
+            if key.data is self._segment:
+                with self.lock:
+                    self._guarded(self._on_segment)
+                continue
             with self.lock:
                 if not key.data.closed:
                     self._guarded(key.data.receive, key.fileobj)
         with self.lock:
             self._guarded(self.timers.run_due)
+
+    def _on_segment(self):
+        """Hands the waiting broadcasts to every router; a router's own broadcasts and those of
+        the other routers of this process are not handed on (no router acts on them)."""
+        for _ in range(SEGMENT_BURST):
+            try:
+                raw, _ = self._segment.recvfrom(4096)
+            except (BlockingIOError, InterruptedError):
+                return
+            except OSError:
+                return
+            pkt = station.parse_datagram(raw)
+            if pkt is None or pkt.src.node in self._nodes:
+                continue
+            for r in list(self.routers.values()):
+                if not r.station.closed:
+                    self._guarded(r.station.deliver_packet, pkt, raw)
 
     def _guarded(self, fn, *args):
         try:
@@ -119,5 +156,7 @@ class Simulator:
         if self.capture:
             self.capture.close()
         self._sel.close()
+        if self._segment:
+            self._segment.close()
         self._wake_r.close()
         self._wake_w.close()

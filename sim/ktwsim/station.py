@@ -1,7 +1,8 @@
 """An IPX station over UDP (node = UDP port big-endian and IPv4 address).
 
 Unicasts reach the station on its own UDP socket; broadcasts go to a segment port
-that every station binds with SO_REUSEADDR on the wildcard address.
+that every station binds with SO_REUSEADDR on the wildcard address (the simulator binds it
+once for all its routers and hands each broadcast to every one of them).
 """
 import os
 import socket
@@ -29,6 +30,28 @@ class Settings:
                 self.peers.append((host, int(port)))
 
 
+def segment_socket(settings):
+    """A socket on the segment port that hears the broadcasts, or None without one."""
+    if not settings.segment_port:
+        return None
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    s.bind(('', settings.segment_port))
+    s.setblocking(False)
+    return s
+
+
+def parse_datagram(raw):
+    """The IPX packet of one datagram, or None when it is no well-formed IPX packet."""
+    if len(raw) > ipx.MAX_PACKET:
+        return None
+    pkt = ipx.Packet.parse(raw)
+    if pkt is None or pkt.length != len(raw) or pkt.checksum != 0xFFFF:
+        return None
+    return pkt
+
+
 def node_of(host, port):
     return struct.pack('>H', 0 if port == STANDARD_PORT else port) + socket.inet_aton(host)
 
@@ -42,7 +65,8 @@ class Station:
     """One IPX station. handlers maps an IPX socket to fn(packet); the owner polls
     the station's sockets and calls receive() for each readable one."""
 
-    def __init__(self, settings=None, network=None, port=0, capture=None, observer=None, address=None):
+    def __init__(self, settings=None, network=None, port=0, capture=None, observer=None, address=None,
+                 own_segment=True):
         self.settings = settings or Settings()
         self.network = bytes(network) if network is not None else self.settings.network
         self.capture = capture
@@ -54,13 +78,7 @@ class Station:
         self.unicast.bind((host, port))
         self.port = self.unicast.getsockname()[1]
         self.node = node_of(host, self.port)
-        self.segment = None
-        if self.settings.segment_port:
-            self.segment = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-            self.segment.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-            self.segment.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
-            self.segment.bind(('', self.settings.segment_port))
-            self.segment.setblocking(False)
+        self.segment = segment_socket(self.settings) if own_segment else None
         self.unicast.setblocking(False)
         self.closed = False
         if self.capture:
@@ -118,11 +136,10 @@ class Station:
         return self.deliver(raw)
 
     def deliver(self, raw):
-        if len(raw) > ipx.MAX_PACKET:
-            return None
-        pkt = ipx.Packet.parse(raw)
-        if pkt is None or pkt.length != len(raw) or pkt.checksum != 0xFFFF:
-            return None
+        pkt = parse_datagram(raw)
+        return None if pkt is None else self.deliver_packet(pkt, raw)
+
+    def deliver_packet(self, pkt, raw):
         if pkt.src.node == self.node and pkt.src.net == self.network:
             return None  # our own broadcast
         if pkt.dst.node not in (self.node, ipx.BROADCAST_NODE):

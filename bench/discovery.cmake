@@ -1,0 +1,1 @@
+target_compile_definitions(bench_discovery PRIVATE KTW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
