@@ -212,6 +212,9 @@ u32 MLRunRowRead(const MLGetArgs& a, ML_STEP entry, const MLRowReadSpec& s, cons
             [[fallthrough]];
         case kRow: {
             if (!Under(vb, t->work + kStart + 1, s.prefix)) {
+                if (s.flags & ML_ROWS_GET_NAMES_ROW) {
+                    return Fail(t, s, ML_ERR_BAD_VARIABLE);
+                }
                 Callback(t, s.endCode, nullptr);
                 return FinishQuiet(t, s.endCode);
             }

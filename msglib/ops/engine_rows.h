@@ -26,6 +26,8 @@ enum : u8 {
     ML_ROWS_ANSWER_ENDS = 0x20, // a row's answer 1 ends with 0x8023, any other non-zero with 0x8022;
                                 // a synchronous read's end of table and failures call no callback
     ML_ROWS_GET_TIMEOUT_TOLD = 0x40, // a time-out of a row's Get goes to the callback with no record
+    ML_ROWS_GET_NAMES_ROW = 0x80,    // a row's Get answered outside the first column is 0x802B,
+                                     // not the end of the table
 };
 
 struct MLRowReadSpec;

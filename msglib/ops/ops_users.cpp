@@ -55,7 +55,7 @@ u32 FillEntry(ML_TASK* t, const MLRowReadSpec&, u8* record)
 
 const MLAtomSpec kUserWords = {ATOM_USER_ENTRY, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_USER_ENTRY),
                                sizeof(UE), ML_CLEAR_NONE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0};
-constexpr u8 kUserFlags = ML_ROWS_ONE | ML_ROWS_QUIET_FAILURES;
+constexpr u8 kUserFlags = ML_ROWS_ONE | ML_ROWS_QUIET_FAILURES | ML_ROWS_GET_NAMES_ROW;
 const MLRowReadSpec kUserRead = {&kUserWords, nullptr, 0, kUserFlags, MLEnt({1, 5, 1, 1, 1, 0}), kRowPrefix,
                                  kUserColumns, 4, BER_MAX_OID, ML_ERR_NO_USERS, FillEntry};
 

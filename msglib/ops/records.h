@@ -2,6 +2,9 @@
 // Device data stay in network byte order; numbers the SNMP codec delivers are in host order.
 #pragma once
 #include "msglib/core/mltypes.h"
+// The Get Info and statistics records: one include gives the console every record.
+#include "msglib/ops/records_info.h"
+#include "msglib/ops/records_stats.h"
 
 #pragma pack(push, 1)
 

@@ -12,7 +12,8 @@ KINDS = {
     'error_status': ('status', 'index'),  # reply with this error-status and error-index
     'repeat_getnext': (),                # GetNext answers with the identifier it was asked
     'restart': (),                       # router restarts, the request is not answered
-    'rename': ('index',),                # reply binding `index` (0) names another object
+    'rename': ('index', 'sub'),          # reply binding `index` (0) names another object: its
+                                         # sub-identifier at position `sub` (the last) raised by 1
     'fewer_bindings': ('count',),        # the reply lacks its last `count` (1) bindings
     # file service (service sftp; pdu login, retr, send)
     'refuse_login': (),                  # the log-in is answered "-Not logged in"
@@ -159,7 +160,9 @@ def reshape_bindings(applied, varbinds):
         i = int(f.get('index', 0))
         if 0 <= i < len(varbinds):
             oid, kind, value = varbinds[i]
-            varbinds[i] = (oid[:-1] + (oid[-1] + 1,), kind, value)
+            k = int(f.get('sub', len(oid) - 1))
+            if 0 <= k < len(oid):
+                varbinds[i] = (oid[:k] + (oid[k] + 1,) + oid[k + 1:], kind, value)
     f = applied.first('fewer_bindings')
     if f:
         varbinds = varbinds[:max(0, len(varbinds) - int(f.get('count', 1)))]

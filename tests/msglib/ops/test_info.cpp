@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "msglib/ops/records_info.h"
+#include "async_run.h"
 #include "sim_rig.h"
 
 namespace {
@@ -178,6 +179,26 @@ TEST_F(Info, ProtocolPagesAndTheCallbackRule)
         EXPECT_EQ(Walk(atom, nullptr, 0, nullptr), ML_ERR_NO_CALLBACK) << int(atom);
     }
     EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(Info, AnAsynchronousRouteWalkDeliversWhatTheSynchronousOneDoes)
+{
+    ASSERT_EQ(Walk(ATOM_IP_ROUTES), 0u);
+    const auto sync = Records<IpRouteRecord>();
+    const auto syncEnds = g_ends;
+    ASSERT_EQ(sync.size(), 2u);
+    g_items.clear();
+    g_ends.clear();
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_IP_ROUTES, nullptr, 0);
+    r.recordCallback = Collect;
+    EXPECT_EQ(opsasync::RunAsync(r), ML_MORE_DATA); // a framework start reports the task pending
+    const auto async = Records<IpRouteRecord>();
+    ASSERT_EQ(async.size(), sync.size());
+    for (std::size_t i = 0; i < sync.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&async[i], &sync[i], sizeof(IpRouteRecord)), 0) << i;
+    }
+    EXPECT_EQ(g_ends, syncEnds);
+    Received();
 }
 
 TEST_F(Info, IpRoutesAndZones)

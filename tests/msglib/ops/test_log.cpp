@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "msglib/ops/records_stats.h"
+#include "async_run.h"
 #include "sim_rig.h"
 
 namespace {
@@ -164,6 +165,26 @@ TEST_F(Log, RenamedOrRepeatedNamesEndTheRead)
     sim->ClearFaults("L1");
     sim->Fault("L1", R"({"kind": "rename", "service": "snmp", "pdu": "get", "count": 1})");
     EXPECT_EQ(Read(), ML_ERR_BAD_VARIABLE);
+}
+
+TEST_F(Log, AnAsynchronousReadDeliversWhatTheSynchronousOneDoes)
+{
+    SetLog(R"({"count": 3})", 3);
+    ASSERT_EQ(Read(), ML_END_OF_LIST);
+    const std::vector<Delivery> sync = g_seen;
+    g_seen.clear();
+    ActivityRecord rec{};
+    ML_REQUEST r = Request(ML_REQ_GET, ATOM_ACTIVITY_LOG, &rec);
+    r.recordCallback = Collect;
+    EXPECT_EQ(opsasync::RunAsync(r), 0u);
+    ASSERT_EQ(g_seen.size(), sync.size());
+    EXPECT_EQ(sync.size(), 5u); // the count, three entries, the end
+    for (std::size_t i = 0; i < sync.size(); ++i) {
+        EXPECT_EQ(g_seen[i].code, sync[i].code) << i;
+        EXPECT_EQ(g_seen[i].record, sync[i].record) << i;
+        EXPECT_EQ(std::memcmp(&g_seen[i].log, &sync[i].log, sizeof(ActivityRecord)), 0) << i;
+    }
+    Received();
 }
 
 TEST_F(Log, ClearSetsTheClearObjectWithRequestIdZero)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "async_run.h"
 #include "ops_fixture.h"
 
 namespace {
@@ -207,15 +208,7 @@ TEST_F(Status, AnAsynchronousReadRunsUnderTheSchedulerAndReportsTheHeaderToo)
     DeviceStatusBlock b{};
     ML_REQUEST r = Request(ML_REQ_GET, ATOM_PORT_STATUS, &a, &b);
     r.recordCallback = Collect;
-    r.async = 1;
-    u16 id = 0;
-    r.taskIdOut = &id;
-    EXPECT_EQ(MLRequest(&r), 0u);
-    EXPECT_NE(id, 0);
-    for (int i = 0; i < 100000 && g_mlTasks.count > 1; ++i) {
-        MLPoll(1);
-    }
-    EXPECT_EQ(g_mlTasks.count, 1);
+    EXPECT_EQ(opsasync::RunAsync(r), 0u);
     EXPECT_EQ(g_codes, (std::vector<u32>{ML_MORE_DATA, ML_MORE_DATA, ML_MORE_DATA, ML_MORE_DATA, ML_MORE_DATA,
                                          ML_END_OF_LIST}));
     EXPECT_EQ(b.portCount, 4u);

@@ -140,6 +140,28 @@ TEST_F(Users, AnEmptyTableEndsAtOnce)
     EXPECT_EQ(seen[0].oids, (std::vector<std::string>{E("E.1.5.1.1.1.0")}));
 }
 
+TEST_F(Users, AReadByNameAnsweredOutsideColumnOneIsABadVariable)
+{
+    struct Case {
+        u8 type;
+        const char* key;
+    } cases[] = {{ML_REQ_GET_ENTRY, "JOE"}, {ML_REQ_GET_ENTRY, ""}, {ML_REQ_GET_NEXT_ENTRY, "JOE"},
+                 {ML_REQ_GET_EXACT_ENTRY, "JOE"}};
+    for (const Case& c : cases) {
+        // the Get's first binding names column 2
+        sim->Fault("U1", R"({"kind": "rename", "service": "snmp", "pdu": "get", "count": 1, "sub": 11})");
+        Key key(c.key);
+        UserTableEntry e{};
+        g_calls.clear();
+        EXPECT_EQ(Read(c.type, key, &e), ML_ERR_BAD_VARIABLE) << int(c.type) << " " << c.key;
+        EXPECT_TRUE(g_calls.empty()) << int(c.type);
+        EXPECT_EQ(e.userName[0], 0) << int(c.type);
+        EXPECT_EQ(key.Name(), c.key);
+        sim->ClearFaults("U1");
+    }
+    Received();
+}
+
 TEST_F(Users, PasswordEncodingByDeviceGeneration)
 {
     for (auto [router, encoding] : std::vector<std::pair<std::size_t, u16>>{{0, 3}, {1, 1}, {2, 2}}) {

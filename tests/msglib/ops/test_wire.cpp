@@ -1,4 +1,5 @@
 // The console's own capture of a restart and a port reset, dissected by tshark.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -74,6 +75,38 @@ TEST_F(Wire, ASecondGenerationRestartIsTheDeviceCommandAndANativeOneIsCode19)
     EXPECT_NE(native.find("\t13\n"), std::string::npos) << native; // then the restart
     sim->Set("R2", R"({"state": {"mode": 68}})");
     sim->Set("RN", R"({"state": {"mode": 4}})");
+}
+
+u32 Quiet(u32, void*) { return 0; }
+
+TEST_F(Wire, TheLogReadAndTheRouteWalkAreWellFormedSnmp)
+{
+    sim->Set("RP", R"({"tables": {"log": {"count": 2}, "log_entries": [{"1": 1, "6": "Started"}, {"1": 2, "6": "Dial-in"}]}})");
+    ML_ADDRESS a = Address("RP");
+    ActivityRecord entry{};
+    ML_REQUEST log = Request(ML_REQ_GET, ATOM_ACTIVITY_LOG, &a, &entry);
+    log.recordCallback = Quiet;
+    ASSERT_EQ(MLRequest(&log), ML_END_OF_LIST);
+    ML_REQUEST routes = Request(ML_REQ_GET, ATOM_IP_ROUTES, &a, nullptr);
+    routes.recordCallback = Quiet;
+    ASSERT_EQ(MLRequest(&routes), 0u);
+    Close();
+    // every SNMP packet dissects whole, and each request has its response
+    std::string verbose = ktwtest::RunCommand("tshark -n -r '" + capture + "' -Y snmp -V 2>&1");
+    EXPECT_EQ(verbose.find("Malformed"), std::string::npos) << verbose;
+    EXPECT_EQ(verbose.find("Expert Info (Error"), std::string::npos) << verbose;
+    EXPECT_EQ(verbose.find("Expert Info (Warning"), std::string::npos) << verbose;
+    auto count = [&](const std::string& filter) {
+        std::string out = Fields(filter, "-e frame.number");
+        return std::count(out.begin(), out.end(), '\n');
+    };
+    EXPECT_EQ(count("snmp.get_request_element") + count("snmp.get_next_request_element"),
+              count("snmp.get_response_element"));
+    EXPECT_EQ(count("snmp.get_request_element"), 3); // the count, then one Get a row
+    std::string names = Fields("snmp.get_request_element", "-e snmp.name");
+    EXPECT_NE(names.find(E("E.1.6.3.1.1.2") + "," + E("E.1.6.3.1.2.2")), std::string::npos) << names;
+    std::string walked = Fields("snmp.get_next_request_element", "-e snmp.name");
+    EXPECT_NE(walked.find("1.3.6.1.2.1.4.21.1.1.0,"), std::string::npos) << walked;
 }
 
 } // namespace
