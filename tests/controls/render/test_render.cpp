@@ -72,6 +72,7 @@ TEST_F(Render, PreferencesWindow)
     auto* prefs = new CMultiDocTemplate(IDR_PREFERENCES, RUNTIME_CLASS(CPreferencesDocument),
                                         RUNTIME_CLASS(CPreferencesFrame), RUNTIME_CLASS(CPrefsDeviceFilteringTypesView));
     app.AddDocTemplate(prefs);
+    QDir().mkpath(KTW_BINARY_DIR "/qt-png"); // a fresh build folder has none yet
     std::string ini = std::string(KTW_BINARY_DIR) + "/qt-png/prefs.ini";
     QFile file(QString::fromStdString(ini));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
