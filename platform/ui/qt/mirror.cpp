@@ -455,36 +455,139 @@ QWidget* Make(HWND h, Mirror& m)
 
 QPalette::ColorRole BarRole() { return QPalette::Highlight; }
 
-// The menu bar from the core's menu, each item posting its command to the window.
-void FillMenu(HWND owner, QMenu* into, QMenuBar* bar, HMENU menu)
+// The menu bar from the core's menu, each item posting its command to the window. A popup's
+// state carries its item count in the high byte: only the low byte holds its flags.
+struct MenuEntry {
+    HMENU sub = nullptr;
+    UINT id = 0;
+    UINT state = 0;
+    QString text;
+};
+
+MenuEntry ReadEntry(HMENU menu, int i)
+{
+    MenuEntry e;
+    char buf[256] = {};
+    GetMenuString(menu, static_cast<UINT>(i), buf, sizeof buf, MF_BYPOSITION);
+    e.text = FromCp1252(buf); // the accelerator text stays after the tab
+    e.state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    e.sub = GetSubMenu(menu, i);
+    if (e.sub) {
+        e.state &= 0xFF;
+    } else {
+        e.id = GetMenuItemID(menu, i);
+    }
+    return e;
+}
+
+bool IsSeparator(const MenuEntry& e) { return !e.sub && (e.state & MF_SEPARATOR); }
+
+// Texts and states of one action from the core's item.
+void ApplyEntry(QAction* a, const MenuEntry& e)
+{
+    a->setText(e.text);
+    a->setEnabled(!(e.state & (MF_GRAYED | MF_DISABLED)));
+    if (!e.sub) {
+        a->setCheckable((e.state & MF_CHECKED) != 0);
+        a->setChecked((e.state & MF_CHECKED) != 0);
+    }
+}
+
+void FillMenu(HWND owner, QWidget* into, HMENU menu);
+
+// Before a popup opens its owner hears WM_INITMENUPOPUP in the program's loop; what the
+// handler changes comes back through the core's menu change.
+QMenu* MakePopup(HWND owner, QWidget* into, HMENU sub, int pos)
+{
+    auto* qm = new QMenu(into);
+    QObject::connect(qm, &QMenu::aboutToShow, [owner, sub, pos] {
+        PostAction([owner, sub, pos] {
+            if (IsWindow(owner) && IsMenu(sub)) {
+                SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(pos, FALSE));
+            }
+        });
+    });
+    FillMenu(owner, qm, sub);
+    return qm;
+}
+
+void ClearMenu(QWidget* w)
+{
+    for (QAction* a : w->actions()) {
+        w->removeAction(a);
+        if (QMenu* sub = a->menu()) {
+            sub->deleteLater(); // it may be the popup open now
+        } else if (a->parent() == w) {
+            delete a;
+        }
+    }
+}
+
+void FillMenu(HWND owner, QWidget* into, HMENU menu)
 {
     int n = GetMenuItemCount(menu);
     for (int i = 0; i < n; ++i) {
-        char buf[256] = {};
-        GetMenuString(menu, static_cast<UINT>(i), buf, sizeof buf, MF_BYPOSITION);
-        UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-        QString text = FromCp1252(buf);
-        text.replace('\t', "\t"); // the accelerator text stays after the tab
-        if (state & MF_SEPARATOR) {
-            if (into) {
-                into->addSeparator();
+        MenuEntry e = ReadEntry(menu, i);
+        if (IsSeparator(e)) {
+            if (qobject_cast<QMenu*>(into)) {
+                auto* a = new QAction(into);
+                a->setSeparator(true);
+                a->setProperty("ktwId", e.id);
+                into->addAction(a);
             }
             continue;
         }
-        if (HMENU sub = GetSubMenu(menu, i)) {
-            QMenu* qm = into ? into->addMenu(text) : bar->addMenu(text);
-            qm->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
-            FillMenu(owner, qm, nullptr, sub);
+        QAction* a = nullptr;
+        if (e.sub) {
+            a = MakePopup(owner, into, e.sub, i)->menuAction();
+        } else {
+            a = new QAction(into);
+            QObject::connect(a, &QAction::triggered, [owner, id = e.id] {
+                PostAction([owner, id] { PostMessage(owner, WM_COMMAND, id, 0); });
+            });
+        }
+        a->setProperty("ktwMenu", QVariant::fromValue(reinterpret_cast<quintptr>(e.sub)));
+        a->setProperty("ktwId", e.id);
+        ApplyEntry(a, e);
+        into->addAction(a);
+    }
+}
+
+// The actions of a widget brought up to the core's menu: in place while the items are the
+// same kinds in the same order (an open popup stays open), otherwise that level is made anew.
+void RefreshMenu(HWND owner, QWidget* into, HMENU menu)
+{
+    const bool popup = qobject_cast<QMenu*>(into) != nullptr;
+    std::vector<MenuEntry> entries;
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        MenuEntry e = ReadEntry(menu, i);
+        if (popup || !IsSeparator(e)) {
+            entries.push_back(e);
+        }
+    }
+    QList<QAction*> actions = into->actions();
+    bool same = actions.size() == static_cast<qsizetype>(entries.size());
+    for (std::size_t i = 0; same && i < entries.size(); ++i) {
+        QAction* a = actions[static_cast<qsizetype>(i)];
+        const MenuEntry& e = entries[i];
+        same = a->isSeparator() == IsSeparator(e) && (a->menu() != nullptr) == (e.sub != nullptr) &&
+               a->property("ktwMenu").value<quintptr>() == reinterpret_cast<quintptr>(e.sub) &&
+               a->property("ktwId").toUInt() == e.id;
+    }
+    if (!same) {
+        ClearMenu(into);
+        FillMenu(owner, into, menu);
+        return;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        QAction* a = actions[static_cast<qsizetype>(i)];
+        if (a->isSeparator()) {
             continue;
         }
-        UINT id = GetMenuItemID(menu, i);
-        QAction* a = into ? into->addAction(text) : bar->addAction(text);
-        a->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
-        a->setCheckable((state & MF_CHECKED) != 0);
-        a->setChecked((state & MF_CHECKED) != 0);
-        QObject::connect(a, &QAction::triggered, [owner, id] {
-            PostAction([owner, id] { PostMessage(owner, WM_COMMAND, id, 0); });
-        });
+        ApplyEntry(a, entries[i]);
+        if (entries[i].sub) {
+            RefreshMenu(owner, a->menu(), entries[i].sub);
+        }
     }
 }
 
@@ -502,8 +605,7 @@ void SyncMenu(HWND h, Mirror& m)
     if (!m.menuBar) {
         m.menuBar = new QMenuBar(m.widget);
     }
-    m.menuBar->clear();
-    FillMenu(h, nullptr, m.menuBar, menu);
+    RefreshMenu(h, m.menuBar, menu);
 }
 
 void SyncGeometry(HWND h, Mirror& m)

@@ -18,7 +18,9 @@
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -342,3 +344,109 @@ TEST_F(Windows, AWindowOfTheProgramsOwnClassShowsWhatItsPaintDrew)
 }
 
 } // namespace
+
+namespace {
+// A frame whose menu bar holds popups of many sizes: a popup's state carries its item count
+// in the high byte, which must not read as a separator or any other flag.
+HWND FrameWithMenu(HMENU menu)
+{
+    RegisterPlain("KtwTestFrame");
+    return CreateWindow("KtwTestFrame", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 640, 300, nullptr, menu,
+                        nullptr, nullptr);
+}
+
+std::vector<std::string> BarTitles(HWND frame)
+{
+    auto* bar = ktw::qt::WidgetOf(frame)->findChild<QMenuBar*>();
+    std::vector<std::string> out;
+    if (bar) {
+        for (QAction* a : bar->actions()) {
+            out.push_back(a->text().toStdString() + (a->isVisible() ? "" : " (hidden)"));
+        }
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(Windows, EveryPopupOfTheMenuShowsAlsoAfterTheMenuChanges)
+{
+    // 8, 3 and 16 items: counts of 8 and 16 set bits 11 and 12 of a popup's state.
+    std::vector<ktw::MenuItemTemplate> eight, three, sixteen;
+    for (int i = 0; i < 8; ++i) {
+        eight.push_back({ 0, static_cast<UINT>(100 + i), "Item", {} });
+    }
+    three.assign(eight.begin(), eight.begin() + 3);
+    sixteen = eight;
+    sixteen.insert(sixteen.end(), eight.begin(), eight.end());
+    HMENU menu = ktw::CreateMenuFromTemplate({ { MF_POPUP, 0, "&File", eight }, { MF_POPUP, 0, "&Options", three },
+                                               { MF_POPUP, 0, "&Actions", sixteen } });
+    HWND frame = FrameWithMenu(menu);
+    Drain();
+    EXPECT_EQ(BarTitles(frame), (std::vector<std::string> { "&File", "&Options", "&Actions" }));
+    auto* bar = ktw::qt::WidgetOf(frame)->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions()[0]->menu()->actions().size(), 8);
+
+    // Extended after the window was mirrored, as the framework adds to a window list.
+    HMENU window = CreatePopupMenu();
+    for (int i = 0; i < 8; ++i) {
+        AppendMenu(window, MF_STRING, 200 + i, "Child");
+    }
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(window), "&Window");
+    Drain();
+    EXPECT_EQ(BarTitles(frame), (std::vector<std::string> { "&File", "&Options", "&Actions", "&Window" }));
+
+    // Replaced by another menu.
+    HMENU other = ktw::CreateMenuFromTemplate({ { MF_POPUP, 0, "&Edit", eight }, { MF_POPUP, 0, "&Help", three } });
+    SetMenu(frame, other);
+    Drain();
+    EXPECT_EQ(BarTitles(frame), (std::vector<std::string> { "&Edit", "&Help" }));
+    Png(frame, "menu-bar");
+    DestroyWindow(frame);
+    DestroyMenu(menu);
+}
+
+namespace {
+// Grays item 101 and checks 102 whenever a popup is about to open, counting the calls.
+int g_initPopups = 0;
+LRESULT InitPopupProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_INITMENUPOPUP) {
+        ++g_initPopups;
+        HMENU popup = reinterpret_cast<HMENU>(w);
+        EnableMenuItem(popup, 101, MF_BYCOMMAND | MF_GRAYED);
+        CheckMenuItem(popup, 102, MF_BYCOMMAND | MF_CHECKED);
+        return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+} // namespace
+
+TEST_F(Windows, OpeningAPopupLetsTheOwnerRefreshItsItemsFirst)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = InitPopupProc;
+    wc.lpszClassName = "KtwTestInitPopup";
+    RegisterClass(&wc);
+    HMENU menu = ktw::CreateMenuFromTemplate(
+        { { MF_POPUP, 0, "&Actions", { { 0, 101, "&Get", {} }, { MF_SEPARATOR, 0, "", {} }, { 0, 102, "&Set", {} } } } });
+    HWND frame = CreateWindow("KtwTestInitPopup", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 200,
+                              nullptr, menu, nullptr, nullptr);
+    Drain();
+    auto* bar = ktw::qt::WidgetOf(frame)->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* actions = bar->actions()[0]->menu();
+    ASSERT_NE(actions, nullptr);
+    QPointer<QAction> get = actions->actions()[0];
+    EXPECT_TRUE(get->isEnabled());
+    g_initPopups = 0;
+    actions->popup(QPoint(10, 30)); // as a click on the bar opens it
+    Drain();
+    EXPECT_EQ(g_initPopups, 1);
+    ASSERT_TRUE(get); // refreshed in place: the open popup keeps its actions
+    EXPECT_FALSE(get->isEnabled());
+    EXPECT_TRUE(actions->actions()[2]->isChecked());
+    EXPECT_TRUE(actions->isVisible());
+    actions->hide();
+    DestroyWindow(frame);
+}
