@@ -283,12 +283,17 @@ u32 MLAddBindings(SNMP_CONTEXT* ctx, const MLItem* items, u8 count, const u8* re
         u16 n = MLBuildOid(it.oid, name, withInstance ? &inst : nullptr, withInstance ? 1 : 0);
         const u8* at = record ? record + it.field.offset : nullptr;
         u32 r = 0;
-        switch (it.field.conv) {
+        const u8 conv = it.field.conv;
+        if (!at && conv != MLC_SET_CONST) {
+            // without a record only a constant has a value to send: the others go as NULL
+            if (u32 e = SnmpAddVarBind(ctx, name, n, SNMP_NULL, nullptr, 0)) {
+                return e;
+            }
+            continue;
+        }
+        switch (conv) {
         case MLC_SET_INTEGER:
         case MLC_SET_TICKS: {
-            if (!at) {
-                return ML_ERR_ILLEGAL_CALL;
-            }
             u32 v = 0;
             std::memcpy(&v, at, 4);
             r = SnmpAddVarBind(ctx, name, n, it.field.conv == MLC_SET_TICKS ? SNMP_TIMETICKS : SNMP_INTEGER, &v, 4);
@@ -302,12 +307,10 @@ u32 MLAddBindings(SNMP_CONTEXT* ctx, const MLItem* items, u8 count, const u8* re
         case MLC_SET_STRING: {
             // A fixed-length value (arg bytes) goes empty only when all its bytes are zero.
             static const u8 kZeros[32] = {};
-            if (!at) {
-                return ML_ERR_ILLEGAL_CALL; // a value to set needs the caller's record
-            }
-            u16 len = it.field.arg ? (std::memcmp(at, kZeros, it.field.arg) ? it.field.arg : 0)
-                                   : static_cast<u16>(strnlen(reinterpret_cast<const char*>(at), it.field.width - 1u));
-            r = SnmpAddVarBind(ctx, name, n, SNMP_OCTET_STRING, at, len);
+            const u8* v = at ? at : kZeros; // always `at` here; spelt out for the optimiser's null check
+            u16 len = it.field.arg ? (std::memcmp(v, kZeros, it.field.arg) ? it.field.arg : 0)
+                                   : static_cast<u16>(strnlen(reinterpret_cast<const char*>(v), it.field.width - 1u));
+            r = SnmpAddVarBind(ctx, name, n, SNMP_OCTET_STRING, v, len);
             break;
         }
         default: r = SnmpAddVarBind(ctx, name, n, SNMP_NULL, nullptr, 0); break;
