@@ -22,6 +22,7 @@ DWORD InitNetwork()
 }
 
 DWORD (*CKTWApp::StartNetwork)() = InitNetwork;
+const char* CKTWApp::GridControlClass = "SpreadSheet";
 
 // ---- the main window ----
 
@@ -113,6 +114,16 @@ BOOL CKTWApp::InitInstance()
 {
     LoadSharedWindowResources();
     LoadConsoleResources();
+    if (!(GetWinFlags() & WF_ENHANCED)) {
+        AfxMessageBox(149, MB_OK);
+        return FALSE;
+    }
+    // The grid windows need the spreadsheet control; its file registers class "SpreadSheet".
+    WNDCLASS grid{};
+    if (!GetClassInfo(nullptr, GridControlClass, &grid)) {
+        AfxMessageBox(3054, MB_OK);
+        return FALSE;
+    }
     iniPath_ = FindIniPath(&dataPath_);
     m_pszProfileName = iniPath_.c_str();
     LoadStdProfileSettings(4);

@@ -48,6 +48,9 @@ public:
 
     // Tests replace the network start (0 for no network).
     static DWORD (*StartNetwork)();
+    // The window class the spreadsheet control's file provides; start-up stops without it.
+    // The window system keeps its own controls registered, so tests name a missing class.
+    static const char* GridControlClass;
 
     // Ends the Message Library and the IPX driver; a second call does nothing.
     void ShutDownNetwork();

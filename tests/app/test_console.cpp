@@ -9,6 +9,7 @@
 #include "devicelist/selectdevices.h"
 #include "platform/ui/core/testdriver.h"
 #include "platform/win/dospath.h"
+#include "platform/win/system.h"
 #include "platform/win/ticks.h"
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
@@ -204,6 +205,26 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
     EXPECT_FALSE(g_ipx.initialised);
     app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
+}
+
+TEST_F(ConsoleTest, StartUpStopsOutsideEnhancedModeOrWithoutTheGrid)
+{
+    CKTWApp::StartNetwork = [] { return DWORD{0}; };
+    ktw::SetEnhancedMode(false);
+    driver.ExpectBox("This application only runs in Windows  ENHANCED mode.", IDOK);
+    EXPECT_FALSE(app.InitInstance());
+    ktw::SetEnhancedMode(true);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+
+    // Without the spreadsheet control's class the console cannot start.
+    CKTWApp::GridControlClass = "NoSpreadSheet";
+    driver.ExpectBox("Cannot load SPREAD20.VBX\nPlace it in a directory in your path,\nthen restart the K490 "
+                     "Management Facility.",
+                     IDOK);
+    EXPECT_FALSE(app.InitInstance());
+    CKTWApp::GridControlClass = "SpreadSheet";
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(driver.Transcript().size(), 2u);
 }
 
 TEST_F(ConsoleTest, IniFileFoundThroughTheEnvironment)
