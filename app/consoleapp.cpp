@@ -1,6 +1,7 @@
 #include "app/consoleapp.h"
 
 
+#include "app/aboutbox.h"
 #include "app/resources.h"
 #include "controls/resources.h"
 #include "devicelist/devicelistdoc.h"
@@ -81,7 +82,14 @@ void CMainFrame::SetMenuMode(BOOL full)
 // ---- the application ----
 
 BEGIN_MESSAGE_MAP(CKTWApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_MESSAGE_MAP()
+
+void CKTWApp::OnAppAbout()
+{
+    CAboutBox about(119);
+    about.DoModal();
+}
 
 CKTWApp::CKTWApp() : CWinApp("K490 Management Facility") {}
 

@@ -56,6 +56,7 @@ public:
     void ShutDownNetwork();
 
 private:
+    void OnAppAbout();
 
     DWORD networkFlags_ = 0;
     std::string iniPath_;

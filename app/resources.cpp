@@ -218,6 +218,13 @@ accelerators 2
   key F6 57680
   key Shift+F6 57681
 end
+dialog 119 34 22 200 84 caption "K490 Management Facility" style WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME
+  control -1 STATIC "#2" 10 10 18 20 style SS_ICON
+  control 144 STATIC "K490 Management Facility" 40 10 150 8 style SS_LEFT
+  control 145 STATIC "Version" 40 22 150 8 style SS_LEFT
+  control 146 STATIC "Copyright" 40 34 150 8 style SS_LEFT
+  control 1 BUTTON "OK" 80 62 40 14 style BS_DEFPUSHBUTTON|WS_TABSTOP
+end
 dialog 141 20 20 206 164 caption "Select Devices" style WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME
   control 162 LISTBOX "" 4 16 198 125 style LBS_NOTIFY|LBS_SORT|LBS_EXTENDEDSEL|LBS_USETABSTOPS|WS_BORDER|WS_VSCROLL|WS_TABSTOP
   control 2 BUTTON "Cancel" 4 145 50 14 style WS_TABSTOP

@@ -1,6 +1,7 @@
 // The console started headless against the simulated routers of sim/routers.json plus routers
 // on network 0000000A: start-up without a network, the edited menu, and the device list
 // filled by discovery through the idle pass.
+#include "app/aboutbox.h"
 #include "app/consoleapp.h"
 #include "app/resources.h"
 #include "devicelist/devicelistdoc.h"
@@ -225,6 +226,50 @@ TEST_F(ConsoleTest, StartUpStopsOutsideEnhancedModeOrWithoutTheGrid)
     CKTWApp::GridControlClass = "SpreadSheet";
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     EXPECT_EQ(driver.Transcript().size(), 2u);
+}
+
+std::string Text(HWND w)
+{
+    char buf[256] = {};
+    GetWindowText(w, buf, sizeof buf);
+    return buf;
+}
+
+TEST_F(ConsoleTest, AboutBoxShowsTheVersionResource)
+{
+    CKTWApp::StartNetwork = [] { return DWORD{0}; };
+    driver.ExpectBox("network protocols were not loaded", IDOK);
+    ASSERT_TRUE(app.InitInstance());
+    char item[128] = {};
+    GetMenuString(GetMenu(app.m_pMainWnd->m_hWnd), ID_APP_ABOUT, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "About K490 Management Facility...");
+
+    VersionResource partial{0x0409, 0x04E4, {{"\\StringFileInfo\\040904E4\\FileVersion", "2.10"}}};
+    VersionResource otherLanguage{0x0407, 0x04E4, {{"\\StringFileInfo\\040904E4\\FileVersion", "2.10"}}};
+    struct {
+        const VersionResource* version;
+        std::vector<std::string> texts; // controls 144, 145, 146
+    } cases[] = {
+        {&ConsoleVersion(), {"K490 Management Facility", "1.00", "Copyright \xA9 Korva 1995"}},
+        {&partial, {"K490 Management Facility", "2.10", "Copyright"}}, // missing values keep the template's
+        {&otherLanguage, {"K490 Management Facility", "Version", "Copyright"}},
+        {nullptr, {"K490 Management Facility", "Version", "Copyright"}},
+    };
+    for (const auto& c : cases) {
+        CAboutBox::Version = c.version;
+        std::vector<std::string> texts;
+        std::string caption;
+        driver.Then([&] {
+            caption = Text(driver.Active());
+            for (int id : {144, 145, 146})
+                texts.push_back(Text(driver.Control(id)));
+            driver.Click(IDOK);
+        });
+        app.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+        EXPECT_EQ(caption, "K490 Management Facility");
+        EXPECT_EQ(texts, c.texts);
+    }
+    CAboutBox::Version = &ConsoleVersion();
 }
 
 TEST_F(ConsoleTest, IniFileFoundThroughTheEnvironment)
