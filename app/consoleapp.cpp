@@ -3,6 +3,7 @@
 
 #include "app/aboutbox.h"
 #include "app/resources.h"
+#include "app/resourcestatus.h"
 #include "controls/resources.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
@@ -161,6 +162,9 @@ BOOL CKTWApp::InitInstance()
         ::RemoveMenu(options, 32800, MF_BYCOMMAND);
         ::RemoveMenu(options, 0, MF_BYPOSITION);
     }
+    resourceMonitor_ = new CResourceStatusDialog;
+    if (!resourceMonitor_->Create(main))
+        resourceMonitor_ = nullptr; // a failed creation has deleted it
     CDocument* doc = deviceList->OpenDocumentFile(nullptr);
     if (doc)
         doc->SetTitle("Device List");
@@ -173,10 +177,34 @@ BOOL CKTWApp::InitInstance()
 BOOL CKTWApp::OnIdle(LONG count)
 {
     BOOL more = CWinApp::OnIdle(count);
+    // No network work while the system is short of resources; the reduced menu offers
+    // nothing that opens another window.
+    if (resourceMonitor_) {
+        BOOL ok = CheckResources(TRUE);
+        if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+            frame->SetMenuMode(ok);
+        if (!ok)
+            return FALSE;
+    }
     if (networkFlags_ != 0)
         if (CKTWDeviceListDoc* doc = CKTWDeviceListDoc::Current())
             doc->PollNetwork();
     return more;
+}
+
+BOOL CKTWApp::CheckResources(BOOL refresh)
+{
+    if (!resourceMonitor_)
+        return FALSE;
+    if (refresh)
+        resourceMonitor_->UpdateData(FALSE);
+    return resourceMonitor_->IsResourcesOK();
+}
+
+void CKTWApp::ForgetResourceMonitor(CResourceStatusDialog* monitor)
+{
+    if (resourceMonitor_ == monitor)
+        resourceMonitor_ = nullptr;
 }
 
 void CKTWApp::ShutDownNetwork()
