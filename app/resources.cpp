@@ -221,7 +221,6 @@ accelerators 2
   key Shift+F6 57681
 end
 dialog 119 34 22 200 84 caption "K490 Management Facility" style WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME
-  control -1 STATIC "#2" 10 10 18 20 style SS_ICON
   control 144 STATIC "K490 Management Facility" 40 10 150 8 style SS_LEFT
   control 145 STATIC "Version" 40 22 150 8 style SS_LEFT
   control 146 STATIC "Copyright" 40 34 150 8 style SS_LEFT
