@@ -1,7 +1,9 @@
 #include "app/consoleapp.h"
 
 
+#include "app/aboutbox.h"
 #include "app/resources.h"
+#include "app/resourcestatus.h"
 #include "controls/resources.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
@@ -22,6 +24,7 @@ DWORD InitNetwork()
 }
 
 DWORD (*CKTWApp::StartNetwork)() = InitNetwork;
+const char* CKTWApp::GridControlClass = "SpreadSheet";
 
 // ---- the main window ----
 
@@ -80,7 +83,14 @@ void CMainFrame::SetMenuMode(BOOL full)
 // ---- the application ----
 
 BEGIN_MESSAGE_MAP(CKTWApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_MESSAGE_MAP()
+
+void CKTWApp::OnAppAbout()
+{
+    CAboutBox about(119);
+    about.DoModal();
+}
 
 CKTWApp::CKTWApp() : CWinApp("K490 Management Facility") {}
 
@@ -113,6 +123,16 @@ BOOL CKTWApp::InitInstance()
 {
     LoadSharedWindowResources();
     LoadConsoleResources();
+    if (!(GetWinFlags() & WF_ENHANCED)) {
+        AfxMessageBox(149, MB_OK);
+        return FALSE;
+    }
+    // The grid windows need the spreadsheet control; its file registers class "SpreadSheet".
+    WNDCLASS grid{};
+    if (!GetClassInfo(nullptr, GridControlClass, &grid)) {
+        AfxMessageBox(3054, MB_OK);
+        return FALSE;
+    }
     iniPath_ = FindIniPath(&dataPath_);
     m_pszProfileName = iniPath_.c_str();
     LoadStdProfileSettings(4);
@@ -142,6 +162,9 @@ BOOL CKTWApp::InitInstance()
         ::RemoveMenu(options, 32800, MF_BYCOMMAND);
         ::RemoveMenu(options, 0, MF_BYPOSITION);
     }
+    resourceMonitor_ = new CResourceStatusDialog;
+    if (!resourceMonitor_->Create(main))
+        resourceMonitor_ = nullptr; // a failed creation has deleted it
     CDocument* doc = deviceList->OpenDocumentFile(nullptr);
     if (doc)
         doc->SetTitle("Device List");
@@ -154,10 +177,34 @@ BOOL CKTWApp::InitInstance()
 BOOL CKTWApp::OnIdle(LONG count)
 {
     BOOL more = CWinApp::OnIdle(count);
+    // No network work while the system is short of resources; the reduced menu offers
+    // nothing that opens another window.
+    if (resourceMonitor_) {
+        BOOL ok = CheckResources(TRUE);
+        if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+            frame->SetMenuMode(ok);
+        if (!ok)
+            return FALSE;
+    }
     if (networkFlags_ != 0)
         if (CKTWDeviceListDoc* doc = CKTWDeviceListDoc::Current())
             doc->PollNetwork();
     return more;
+}
+
+BOOL CKTWApp::CheckResources(BOOL refresh)
+{
+    if (!resourceMonitor_)
+        return FALSE;
+    if (refresh)
+        resourceMonitor_->UpdateData(FALSE);
+    return resourceMonitor_->IsResourcesOK();
+}
+
+void CKTWApp::ForgetResourceMonitor(CResourceStatusDialog* monitor)
+{
+    if (resourceMonitor_ == monitor)
+        resourceMonitor_ = nullptr;
 }
 
 void CKTWApp::ShutDownNetwork()

@@ -5,6 +5,8 @@
 
 #include "platform/ui/framework/framework.h"
 
+class CResourceStatusDialog;
+
 // Network capability flags.
 enum : DWORD { NETSTART_MSGLIB = 0x1, NETSTART_NETWARE_DRV = 0x2, NETSTART_BINDERY = 0x8 };
 
@@ -48,17 +50,29 @@ public:
 
     // Tests replace the network start (0 for no network).
     static DWORD (*StartNetwork)();
+    // The window class the spreadsheet control's file provides; start-up stops without it.
+    // The window system keeps its own controls registered, so tests name a missing class.
+    static const char* GridControlClass;
+
+    // The monitor's verdict on the free system resources (re-measured first when refresh);
+    // FALSE without a monitor.
+    BOOL CheckResources(BOOL refresh);
+    CResourceStatusDialog* ResourceMonitor() const { return resourceMonitor_; }
+    // Called by the monitor as its window goes.
+    void ForgetResourceMonitor(CResourceStatusDialog* monitor);
 
     // Ends the Message Library and the IPX driver; a second call does nothing.
     void ShutDownNetwork();
 
 private:
+    void OnAppAbout();
 
     DWORD networkFlags_ = 0;
     std::string iniPath_;
     std::string dataPath_;
     bool networkDown_ = false;
     CDocTemplate* deviceListTemplate_ = nullptr;
+    CResourceStatusDialog* resourceMonitor_ = nullptr; // deletes itself with its window
 };
 
 // The network start of the console: the IPX driver and the Message Library.

@@ -55,6 +55,9 @@ string 2 "K490 Management Facility"
 string 57344 "K490 Management Facility"
 string 5 "\nDevice List\nDevice List"
 string 143 "%s will not be able to manage devices on the network because network protocols were not loaded.\n\nChoose the Network option in the Windows Control Panel to check adapter and protocol settings.\n\nSelect OK to continue or Cancel to exit now."
+string 3054 "Cannot load SPREAD20.VBX\nPlace it in a directory in your path,\nthen restart the K490 Management Facility."
+string 174 "The system is unable to create any more windows.\n\nPlease close any open windows that you are no longer using."
+string 175 "There are sufficient resources available to continue."
 string 149 "This application only runs in Windows  ENHANCED mode."
 string 61227 "Selected Device Types"
 string 61229 "All Device Types"
@@ -216,6 +219,19 @@ accelerators 2
   key Shift+F1 57668
   key F6 57680
   key Shift+F6 57681
+end
+dialog 119 34 22 200 84 caption "K490 Management Facility" style WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME
+  control 144 STATIC "K490 Management Facility" 40 10 150 8 style SS_LEFT
+  control 145 STATIC "Version" 40 22 150 8 style SS_LEFT
+  control 146 STATIC "Copyright" 40 34 150 8 style SS_LEFT
+  control 1 BUTTON "OK" 80 62 40 14 style BS_DEFPUSHBUTTON|WS_TABSTOP
+end
+dialog 175 0 0 160 96 caption "System-wide Resource Status" style WS_POPUP|WS_CAPTION
+  control 177 CPMeter "Memory" 10 10 16 76 style WS_BORDER
+  control -1 STATIC "System Resources Available" 34 10 118 8 style SS_LEFT
+  control 181 STATIC "" 34 24 18 20 style SS_ICON
+  control 180 STATIC "There are sufficient resources available to continue." 58 24 94 48 style SS_LEFT
+  control 1 BUTTON "OK" 84 76 40 14 style BS_DEFPUSHBUTTON|WS_TABSTOP
 end
 dialog 141 20 20 206 164 caption "Select Devices" style WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME
   control 162 LISTBOX "" 4 16 198 125 style LBS_NOTIFY|LBS_SORT|LBS_EXTENDEDSEL|LBS_USETABSTOPS|WS_BORDER|WS_VSCROLL|WS_TABSTOP

@@ -1,14 +1,18 @@
 // The console started headless against the simulated routers of sim/routers.json plus routers
 // on network 0000000A: start-up without a network, the edited menu, and the device list
 // filled by discovery through the idle pass.
+#include "app/aboutbox.h"
 #include "app/consoleapp.h"
+#include "app/resourcestatus.h"
 #include "app/resources.h"
 #include "devicelist/devicelistdoc.h"
 #include "msglib/net/ipxdrv.h"
 #include "devicelist/devicelistview.h"
 #include "devicelist/selectdevices.h"
+#include "platform/ui/core/meter.h"
 #include "platform/ui/core/testdriver.h"
 #include "platform/win/dospath.h"
+#include "platform/win/system.h"
 #include "platform/win/ticks.h"
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
@@ -64,6 +68,7 @@ protected:
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
         CKTWApp::StartNetwork = InitNetwork;
+        ktw::SetResourceProbe({});
         ::unsetenv("VornK490");
         ::unsetenv("KTW_IPX_SEGMENT_PORT");
     }
@@ -204,6 +209,189 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
     EXPECT_FALSE(g_ipx.initialised);
     app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
+}
+
+TEST_F(ConsoleTest, StartUpStopsOutsideEnhancedModeOrWithoutTheGrid)
+{
+    CKTWApp::StartNetwork = [] { return DWORD{0}; };
+    ktw::SetEnhancedMode(false);
+    driver.ExpectBox("This application only runs in Windows  ENHANCED mode.", IDOK);
+    EXPECT_FALSE(app.InitInstance());
+    ktw::SetEnhancedMode(true);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+
+    // Without the spreadsheet control's class the console cannot start.
+    CKTWApp::GridControlClass = "NoSpreadSheet";
+    driver.ExpectBox("Cannot load SPREAD20.VBX\nPlace it in a directory in your path,\nthen restart the K490 "
+                     "Management Facility.",
+                     IDOK);
+    EXPECT_FALSE(app.InitInstance());
+    CKTWApp::GridControlClass = "SpreadSheet";
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(driver.Transcript().size(), 2u);
+}
+
+std::string Text(HWND w)
+{
+    char buf[256] = {};
+    GetWindowText(w, buf, sizeof buf);
+    return buf;
+}
+
+TEST_F(ConsoleTest, AboutBoxShowsTheVersionResource)
+{
+    CKTWApp::StartNetwork = [] { return DWORD{0}; };
+    driver.ExpectBox("network protocols were not loaded", IDOK);
+    ASSERT_TRUE(app.InitInstance());
+    char item[128] = {};
+    GetMenuString(GetMenu(app.m_pMainWnd->m_hWnd), ID_APP_ABOUT, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "About K490 Management Facility...");
+
+    VersionResource partial{0x0409, 0x04E4, {{"\\StringFileInfo\\040904E4\\FileVersion", "2.10"}}};
+    VersionResource otherLanguage{0x0407, 0x04E4, {{"\\StringFileInfo\\040904E4\\FileVersion", "2.10"}}};
+    struct {
+        const VersionResource* version;
+        std::vector<std::string> texts; // controls 144, 145, 146
+    } cases[] = {
+        {&ConsoleVersion(), {"K490 Management Facility", "1.00", "Copyright \xA9 Korva 1995"}},
+        {&partial, {"K490 Management Facility", "2.10", "Copyright"}}, // missing values keep the template's
+        {&otherLanguage, {"K490 Management Facility", "Version", "Copyright"}},
+        {nullptr, {"K490 Management Facility", "Version", "Copyright"}},
+    };
+    for (const auto& c : cases) {
+        CAboutBox::Version = c.version;
+        std::vector<std::string> texts;
+        std::string caption;
+        driver.Then([&] {
+            caption = Text(driver.Active());
+            for (int id : {144, 145, 146})
+                texts.push_back(Text(driver.Control(id)));
+            driver.Click(IDOK);
+        });
+        app.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+        EXPECT_EQ(caption, "K490 Management Facility");
+        EXPECT_EQ(texts, c.texts);
+    }
+    CAboutBox::Version = &ConsoleVersion();
+}
+
+// The monitor's state as the user sees it.
+struct MonitorView {
+    bool visible;
+    bool okEnabled;
+    std::string text;
+    int meter;
+    COLORREF bar; // the colour the dialog answers when the meter asks
+};
+
+class ResourceTest : public ConsoleTest {
+protected:
+    void Start(UINT percent)
+    {
+        free = percent;
+        ktw::SetResourceProbe([this] { return free; });
+        CKTWApp::StartNetwork = [] { return DWORD{0}; };
+        driver.ExpectBox("network protocols were not loaded", IDOK);
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_NE(app.ResourceMonitor(), nullptr);
+        frame = static_cast<CMainFrame*>(app.m_pMainWnd);
+    }
+    MonitorView Monitor() const
+    {
+        HWND dlg = app.ResourceMonitor()->m_hWnd;
+        HWND meter = GetDlgItem(dlg, 177);
+        SendMessage(dlg, CPM_NOTIFY, reinterpret_cast<WPARAM>(meter), MAKELPARAM(1, CPM_NOTIFY_DRAWBAR));
+        return {IsWindowVisible(dlg) != FALSE, IsWindowEnabled(GetDlgItem(dlg, IDOK)) != FALSE,
+                Text(GetDlgItem(dlg, 180)), ktw::MeterOf(meter)->pos, ktw::MeterOf(meter)->bar};
+    }
+    std::string Bar() const { return MenuTexts(GetMenu(frame->m_hWnd)); }
+    bool ToolbarShown() const { return (frame->m_wndToolBar.GetStyle() & WS_VISIBLE) != 0; }
+
+    UINT free = 100;
+    CMainFrame* frame = nullptr;
+};
+
+const char kFullBar[] = "&File|&Edit|&Options|&Actions|&Security|&Info|&Window|&Help|";
+const char kReducedBar[] = "&File|&Edit|&Options|&Actions|&Security|&Window|";
+const char kShort[] =
+    "The system is unable to create any more windows.\n\nPlease close any open windows that you are no longer using.";
+const char kEnough[] = "There are sufficient resources available to continue.";
+
+TEST_F(ResourceTest, ShortResourcesReduceTheMenuUntilTheyRecover)
+{
+    Start(50);
+    EXPECT_TRUE(app.CheckResources(FALSE));
+    MonitorView m = Monitor();
+    EXPECT_FALSE(m.visible);
+    EXPECT_EQ(m.meter, 50);
+    EXPECT_EQ(m.bar, RGB(0, 0, 255));
+    EXPECT_TRUE(ToolbarShown());
+
+    free = 14; // short: no poll, the reduced menu, the monitor opens with OK off
+    EXPECT_FALSE(app.OnIdle(0));
+    EXPECT_FALSE(app.CheckResources(FALSE));
+    EXPECT_EQ(Bar(), kReducedBar);
+    EXPECT_FALSE(ToolbarShown());
+    m = Monitor();
+    EXPECT_TRUE(m.visible);
+    EXPECT_FALSE(m.okEnabled);
+    EXPECT_EQ(m.text, kShort);
+    EXPECT_EQ(m.meter, 14);
+    EXPECT_EQ(m.bar, RGB(255, 0, 0));
+    SendMessage(app.ResourceMonitor()->m_hWnd, WM_COMMAND, IDCANCEL, 0); // Escape only beeps
+    EXPECT_TRUE(Monitor().visible);
+
+    free = 15; // enough again: the edited full menu and the toolbar return; the monitor stays
+    app.OnIdle(0);
+    EXPECT_TRUE(app.CheckResources(FALSE));
+    EXPECT_EQ(Bar(), kFullBar);
+    EXPECT_EQ(MenuTexts(GetSubMenu(GetMenu(frame->m_hWnd), 2)), "&Refresh Device List|");
+    char about[128] = {};
+    GetMenuString(GetMenu(frame->m_hWnd), ID_APP_ABOUT, about, sizeof about, MF_BYCOMMAND);
+    EXPECT_STREQ(about, "About K490 Management Facility...");
+    EXPECT_TRUE(ToolbarShown());
+    m = Monitor();
+    EXPECT_TRUE(m.visible);
+    EXPECT_TRUE(m.okEnabled);
+    EXPECT_EQ(m.text, kEnough);
+    EXPECT_EQ(m.bar, RGB(0, 0, 255));
+    ASSERT_TRUE(driver.Click(GetDlgItem(app.ResourceMonitor()->m_hWnd, IDOK)));
+    EXPECT_FALSE(Monitor().visible);
+}
+
+TEST_F(ResourceTest, AToolbarTheUserHidStaysHidden)
+{
+    Start(50);
+    frame->ShowControlBar(&frame->m_wndToolBar, FALSE, FALSE);
+    free = 10;
+    app.OnIdle(0);
+    EXPECT_EQ(Bar(), kReducedBar);
+    free = 90;
+    app.OnIdle(0);
+    EXPECT_EQ(Bar(), kFullBar);
+    EXPECT_FALSE(ToolbarShown());
+}
+
+TEST_F(ResourceTest, ShortAtStartTheMonitorOpensAtOnce)
+{
+    Start(14);
+    MonitorView m = Monitor();
+    EXPECT_TRUE(m.visible);
+    EXPECT_FALSE(m.okEnabled);
+    EXPECT_EQ(m.text, kShort);
+    EXPECT_FALSE(app.CheckResources(FALSE));
+    // Other notifications leave the bar's colour alone.
+    HWND dlg = app.ResourceMonitor()->m_hWnd;
+    HWND meter = GetDlgItem(dlg, 177);
+    MeterSetBarColor(meter, 0, RGB(0, 128, 0));
+    for (LPARAM other : {MAKELPARAM(0, CPM_NOTIFY_DRAWBAR), MAKELPARAM(1, 6)})
+        SendMessage(dlg, CPM_NOTIFY, reinterpret_cast<WPARAM>(meter), other);
+    EXPECT_EQ(ktw::MeterOf(meter)->bar, RGB(0, 128, 0));
+    // The monitor goes with the main window, and the meter library is closed again.
+    app.m_pMainWnd->DestroyWindow();
+    EXPECT_EQ(app.ResourceMonitor(), nullptr);
+    EXPECT_FALSE(app.CheckResources(TRUE));
+    EXPECT_EQ(ktw::MeterLibraryUsers(), 0);
 }
 
 TEST_F(ConsoleTest, IniFileFoundThroughTheEnvironment)

@@ -9,11 +9,13 @@
 #include <set>
 
 #include "app/consoleapp.h"
+#include "app/resourcestatus.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
 #include "platform/ui/core/testdriver.h"
 #include "platform/ui/qt/renderer.h"
 #include "platform/win/dospath.h"
+#include "platform/win/system.h"
 #include "platform/win/ticks.h"
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
@@ -79,6 +81,48 @@ TEST(ConsoleRender, MainWindowWithTheDeviceList)
     }
     unsetenv("VornK490");
     unsetenv("KTW_IPX_SEGMENT_PORT");
+}
+
+// The resource monitor opened by short resources, and the About box, each as a picture.
+TEST(ConsoleRender, ResourceMonitorAndAboutBox)
+{
+    if (!QApplication::instance())
+        new QApplication(g_argc, g_argv);
+    ktwtest::TempConfig config;
+    setenv("VornK490", ktw::DosPathFromHost(config.Path()).c_str(), 1);
+    ktw::SetResourceProbe([] { return 12u; });
+    CKTWApp::StartNetwork = [] { return DWORD{0}; };
+    {
+        // The driver comes after the renderer so that its scripted boxes answer.
+        ktw::qt::StartRenderer(g_argc, g_argv);
+        ktw::TestDriver driver([](const std::string& m) { ADD_FAILURE() << m; });
+        CKTWApp app;
+        driver.ExpectBox("network protocols were not loaded", IDOK);
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_NE(app.ResourceMonitor(), nullptr);
+        QApplication::processEvents();
+        driver.Drain();
+        QApplication::processEvents();
+        const std::string monitor = KTW_BINARY_DIR "/console-resource-monitor.png";
+        EXPECT_TRUE(ktw::qt::SavePng(app.ResourceMonitor()->m_hWnd, monitor));
+        EXPECT_FALSE(QImage(QString::fromStdString(monitor)).isNull());
+        const std::string about = KTW_BINARY_DIR "/console-about-box.png";
+        driver.Then([&] {
+            QApplication::processEvents();
+            EXPECT_TRUE(ktw::qt::SavePng(driver.Active(), about));
+            driver.Click(IDOK);
+        });
+        app.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+        EXPECT_FALSE(QImage(QString::fromStdString(about)).isNull());
+        app.CloseAllDocuments(TRUE);
+        if (app.m_pMainWnd)
+            app.m_pMainWnd->DestroyWindow();
+        app.ExitInstance();
+        ktw::qt::StopRenderer();
+    }
+    ktw::SetResourceProbe({});
+    CKTWApp::StartNetwork = InitNetwork;
+    unsetenv("VornK490");
 }
 
 } // namespace
