@@ -42,7 +42,7 @@
 //      reads the row into the task's extra record, which goes to the item callback under the
 //      spec's dataTag.
 //   3. The framework column walk (ML_FORM_COLUMN_WALK): GetNext of all columns of walks[0]
-//      at once, one row per reply, each row to the item callback under the spec's dataTag.
+//      at once, one row per reply, each row to the item callback under the row table's dataTag.
 //   Rows of forms 2 and 3 are recordSize bytes, cleared before each row; columns' offsets are
 //   inside that row.
 //
@@ -216,7 +216,7 @@ struct MLAtomSpec {
     u16 dataTag;                            // forms 2 and 3: tag of the delivered rows
 };
 
-// The spec of an atom as the handlers registered it (framework steps find theirs by atom):
+// The table of an atom as the handlers registered it (framework steps find theirs by atom):
 // one for the gets, one for the framework sets.
 void MLRegisterAtomSpec(u8 atom, const MLAtomSpec* spec);
 const MLAtomSpec* MLAtomSpecOf(u8 atom);

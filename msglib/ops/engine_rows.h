@@ -48,7 +48,7 @@ struct MLRowReadSpec {
     ML_ROW_FILL fill;
 };
 
-// Runs a read; `start`, when given, is the name the first GetNext asks instead of the spec's,
+// Runs a read; `start`, when given, is the name the first GetNext asks instead of the table's,
 // or with startWithGet the row's name to read at once.
 u32 MLRunRowRead(const MLGetArgs& args, ML_STEP entry, const MLRowReadSpec& spec, const u16* start = nullptr,
                  u16 startLength = 0, bool startWithGet = false);
