@@ -14,6 +14,7 @@
 #include "msglib/snmp/mlconstants.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/snmp/snmp.h"
+#include "bench/responder_rig.h"
 #include "tests/platform/ipx/peer.h"
 
 namespace {
@@ -140,41 +141,11 @@ bool Answer(const std::vector<BYTE>& request, std::vector<BYTE>& reply)
         }
     }
     SnmpFreeVarBinds(&in);
-    u8 buf[546];
-    u16 n = sizeof buf;
-    int r = SnmpBuildMessage("public", 6, &out, buf, &n);
-    SnmpFreeVarBinds(&out);
-    if (r != 0) {
-        return false;
-    }
-    reply.assign(buf, buf + n);
-    return true;
+    return BuildReply(out, reply);
 }
 
-struct Rig {
-    std::unique_ptr<ipxtest::Station> station;
-    std::unique_ptr<ipxtest::Responder> responder;
-    ML_ADDRESS address{};
-    bool ok = false;
-    explicit Rig(u16 serverType)
-    {
-        ktw::ipx::Settings s = ipxtest::TestSettings();
-        ktw::ipx::SetStationSettings(&s);
-        ok = IpxDriverInit(4, 3, 0, 10, 5, 80) == 0;
-        ktw::ipx::SetStationSettings(nullptr);
-        station = std::make_unique<ipxtest::Station>();
-        responder = std::make_unique<ipxtest::Responder>(*station, ML_SOCKET_SNMP, Answer);
-        address = station->Address(0x4001);
-        address.serverType = serverType;
-        ok = ok && MLInit(ML_PROTOCOL_IPX) == 0;
-    }
-    ~Rig()
-    {
-        MLShutdown();
-        responder.reset();
-        IpxDriverShutdown();
-        station.reset();
-    }
+struct Rig : ResponderRig {
+    explicit Rig(u16 serverType) : ResponderRig(Answer, serverType) {}
 };
 
 u32 Accept(u32, void*) { return 0; }

@@ -11,6 +11,7 @@
 #include "msglib/net/mlframe.h"
 #include "msglib/snmp/snmp.h"
 #include "tests/msglib/frame_handlers.h"
+#include "bench/responder_rig.h"
 #include "tests/platform/ipx/peer.h"
 
 namespace {
@@ -41,42 +42,14 @@ bool Answer(const std::vector<BYTE>& request, std::vector<BYTE>& reply)
     out.requestId = in.requestId;
     u32 value = oid[10];
     SnmpAddVarBind(&out, oid, 11, SNMP_INTEGER, &value, 4);
-    u8 buf[546];
-    u16 n = sizeof buf;
-    int r = SnmpBuildMessage("public", 6, &out, buf, &n);
-    SnmpFreeVarBinds(&out);
-    if (r != 0) {
-        return false;
-    }
-    reply.assign(buf, buf + n);
-    return true;
+    return BuildReply(out, reply);
 }
 
-struct Rig {
-    std::unique_ptr<ipxtest::Station> station;
-    std::unique_ptr<ipxtest::Responder> responder;
-    ML_ADDRESS address{};
-    bool ok = false;
-    Rig()
-    {
-        ktw::ipx::Settings s = ipxtest::TestSettings();
-        ktw::ipx::SetStationSettings(&s);
-        ok = IpxDriverInit(4, 3, 0, 10, 5, 80) == 0;
-        ktw::ipx::SetStationSettings(nullptr);
-        station = std::make_unique<ipxtest::Station>();
-        responder = std::make_unique<ipxtest::Responder>(*station, ML_SOCKET_SNMP, Answer);
-        address = station->Address(0x4001);
-        MLRegisterHandler(ML_REQ_GET, kAtomWalk, WalkEntry);
-        ok = ok && MLInit(ML_PROTOCOL_IPX) == 0;
-    }
-    ~Rig()
-    {
-        MLShutdown();
-        MLRegisterHandler(ML_REQ_GET, kAtomWalk, ML_GET_HANDLER{});
-        responder.reset();
-        IpxDriverShutdown();
-        station.reset();
-    }
+void RegisterWalk() { MLRegisterHandler(ML_REQ_GET, kAtomWalk, WalkEntry); }
+
+struct Rig : ResponderRig {
+    Rig() : ResponderRig(Answer, 0, RegisterWalk) {}
+    ~Rig() { MLRegisterHandler(ML_REQ_GET, kAtomWalk, ML_GET_HANDLER{}); }
 };
 
 u32 CountRows(u32, void* p)
