@@ -643,7 +643,20 @@ void SyncContent(HWND h, Mirror& m)
     switch (m.kind) {
     case Kind::Static: {
         auto* l = static_cast<QLabel*>(w);
-        l->setText(FromCp1252(TextOf(h)));
+        // A static's "&" marks its mnemonic (shown underlined, not as a character) unless it
+        // has SS_NOPREFIX; "&&" stands for one "&".
+        std::string text = TextOf(h);
+        if (!(style & SS_NOPREFIX)) {
+            std::string shown;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '&' && i + 1 < text.size()) {
+                    ++i;
+                }
+                shown += text[i];
+            }
+            text = shown;
+        }
+        l->setText(FromCp1252(text));
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
         l->setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);

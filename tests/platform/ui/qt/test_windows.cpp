@@ -420,6 +420,29 @@ LRESULT InitPopupProc(HWND h, UINT m, WPARAM w, LPARAM l)
     }
     return DefWindowProc(h, m, w, l);
 }
+TEST_F(Windows, AStaticShowsItsMnemonicMarkOnlyWithNoPrefix)
+{
+    RegisterPlain("KtwTestPlain");
+    HWND w = CreateWindow("KtwTestPlain", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 60, nullptr, nullptr, nullptr, nullptr);
+    const struct {
+        LPCSTR text;
+        DWORD style;
+        const char* shown;
+    } cases[] = {
+        { "Devices &Selected", 0, "Devices Selected" },
+        { "Save && Exit", 0, "Save & Exit" },
+        { "Devices &Selected", SS_NOPREFIX, "Devices &Selected" },
+    };
+    for (const auto& c : cases) {
+        HWND s = CreateWindow("STATIC", c.text, WS_CHILD | WS_VISIBLE | c.style, 0, 0, 180, 20, w, nullptr, nullptr, nullptr);
+        Drain();
+        auto* label = As<QLabel>(s);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), c.shown) << c.text;
+        DestroyWindow(s);
+    }
+}
+
 } // namespace
 
 TEST_F(Windows, OpeningAPopupLetsTheOwnerRefreshItsItemsFirst)
