@@ -19,34 +19,6 @@
 
 namespace {
 
-using Oid = std::vector<u16>;
-struct Value {
-    u8 type;
-    std::vector<u8> bytes;
-};
-
-Oid Ent(std::initializer_list<u16> rest)
-{
-    Oid o{1, 3, 6, 1, 4, 1, ML_ENTERPRISE_NUMBER};
-    o.insert(o.end(), rest);
-    return o;
-}
-Oid Mib2(std::initializer_list<u16> rest)
-{
-    Oid o{1, 3, 6, 1, 2, 1};
-    o.insert(o.end(), rest);
-    return o;
-}
-
-Value Int(u32 v)
-{
-    Value x{SNMP_INTEGER, std::vector<u8>(4)};
-    std::memcpy(x.bytes.data(), &v, 4);
-    return x;
-}
-Value Text(const char* s) { return {SNMP_OCTET_STRING, std::vector<u8>(s, s + std::strlen(s))}; }
-Value Ip(u8 a, u8 b, u8 c, u8 d) { return {SNMP_IPADDRESS, {a, b, c, d}}; }
-
 // The objects of the benchmarked router.
 std::map<Oid, Value> MakeTree()
 {
@@ -110,39 +82,7 @@ const std::map<Oid, Value>& Tree()
     return tree;
 }
 
-// Answers Get and GetNext over the tree (noSuchName for a missing object or the end).
-bool Answer(const std::vector<BYTE>& request, std::vector<BYTE>& reply)
-{
-    SNMP_CONTEXT in{};
-    if (SnmpParseMessage(&in, request.data(), static_cast<u16>(request.size())) != 0) {
-        SnmpFreeVarBinds(&in);
-        return false;
-    }
-    SNMP_CONTEXT out{};
-    out.pduType = SNMP_PDU_RESPONSE;
-    out.requestId = in.requestId;
-    u32 index = 0;
-    for (const SNMP_VARBIND* vb = in.varBinds; vb; vb = vb->next) {
-        ++index;
-        Oid name(vb->oid, vb->oid + vb->oidLength);
-        auto it = in.pduType == SNMP_PDU_GETNEXT ? Tree().upper_bound(name) : Tree().find(name);
-        if (it == Tree().end()) {
-            out.errorStatus = 2;
-            out.errorIndex = index;
-            break;
-        }
-        SnmpAddVarBind(&out, it->first.data(), static_cast<u16>(it->first.size()), it->second.type,
-                       it->second.bytes.data(), static_cast<u16>(it->second.bytes.size()));
-    }
-    if (out.errorStatus) {
-        SnmpFreeVarBinds(&out);
-        for (const SNMP_VARBIND* vb = in.varBinds; vb; vb = vb->next) {
-            SnmpAddVarBind(&out, vb->oid, vb->oidLength, SNMP_NULL, nullptr, 0);
-        }
-    }
-    SnmpFreeVarBinds(&in);
-    return BuildReply(out, reply);
-}
+bool Answer(const std::vector<BYTE>& request, std::vector<BYTE>& reply) { return AnswerFromTree(Tree(), request, reply); }
 
 struct Rig : ResponderRig {
     explicit Rig(u16 serverType) : ResponderRig(Answer, serverType) {}

@@ -18,47 +18,27 @@
 
 namespace {
 
-using Oid = std::vector<u16>;
-struct Value {
-    u8 type;
-    std::vector<u8> bytes;
-};
-
-Oid E(std::initializer_list<u16> sub)
-{
-    Oid o{1, 3, 6, 1, 4, 1, ML_ENTERPRISE_NUMBER};
-    o.insert(o.end(), sub);
-    return o;
-}
-Value Int(u32 v)
-{
-    Value x{SNMP_INTEGER, std::vector<u8>(4)};
-    std::memcpy(x.bytes.data(), &v, 4);
-    return x;
-}
-Value Text(const char* s) { return {SNMP_OCTET_STRING, std::vector<u8>(s, s + std::strlen(s))}; }
-
 // The objects an eight-port second-generation router answers atom 35 with.
 std::map<Oid, Value> MakeMib()
 {
     std::map<Oid, Value> m;
-    m[E({1, 7, 1, 0})] = {SNMP_OCTET_STRING, {2, 1, 0, 0x80, 3}};
-    m[E({1, 7, 2, 0})] = {SNMP_OCTET_STRING, {1, 4, 0, 0x60, 2}};
-    m[E({1, 7, 3, 0})] = Int(3);
-    m[E({1, 8, 1, 0})] = Int(4194304);
-    m[E({1, 8, 2, 0})] = Int(1048576);
-    m[E({1, 9, 2, 0})] = Int(3600);
-    m[E({1, 9, 3, 0})] = Int(800000000);
-    m[E({1, 11, 11, 0})] = Text("Bench");
+    m[Ent({1, 7, 1, 0})] = {SNMP_OCTET_STRING, {2, 1, 0, 0x80, 3}};
+    m[Ent({1, 7, 2, 0})] = {SNMP_OCTET_STRING, {1, 4, 0, 0x60, 2}};
+    m[Ent({1, 7, 3, 0})] = Int(3);
+    m[Ent({1, 8, 1, 0})] = Int(4194304);
+    m[Ent({1, 8, 2, 0})] = Int(1048576);
+    m[Ent({1, 9, 2, 0})] = Int(3600);
+    m[Ent({1, 9, 3, 0})] = Int(800000000);
+    m[Ent({1, 11, 11, 0})] = Text("Bench");
     for (u16 n = 1; n <= 4; ++n) {
         for (u16 c = 1; c <= 4; ++c) {
-            m[E({1, 10, 1, 1, c, n})] = Int(c == 1 ? n : 2);
+            m[Ent({1, 10, 1, 1, c, n})] = Int(c == 1 ? n : 2);
         }
     }
     for (u16 n = 1; n <= 8; ++n) {
-        m[E({1, 12, 1, 1, 2, n})] = Text("Port");
-        m[E({1, 12, 1, 1, 3, n})] = Int(4);
-        m[E({1, 14, 1, 1, 2, n})] = Text("user");
+        m[Ent({1, 12, 1, 1, 2, n})] = Text("Port");
+        m[Ent({1, 12, 1, 1, 3, n})] = Int(4);
+        m[Ent({1, 14, 1, 1, 2, n})] = Text("user");
     }
     m[Oid{1, 3, 6, 1, 2, 1, 1, 3, 0}] = {SNMP_TIMETICKS, Int(100).bytes};
     m[Oid{1, 3, 6, 1, 4, 1, static_cast<u16>(ML_ENTERPRISE_NUMBER + 1), 0}] = Int(0);
@@ -78,26 +58,7 @@ bool Answer(const std::vector<BYTE>& request, std::vector<BYTE>& reply)
     if (g_recording) {
         g_recorded.push_back(request);
     }
-    SNMP_CONTEXT in{};
-    if (SnmpParseMessage(&in, request.data(), static_cast<u16>(request.size())) != 0) {
-        SnmpFreeVarBinds(&in);
-        return false;
-    }
-    SNMP_CONTEXT out{};
-    out.pduType = SNMP_PDU_RESPONSE;
-    out.requestId = in.requestId;
-    for (const SNMP_VARBIND* vb = in.varBinds; vb; vb = vb->next) {
-        Oid name(vb->oid, vb->oid + vb->oidLength);
-        auto it = in.pduType == SNMP_PDU_GETNEXT ? Mib().upper_bound(name) : Mib().find(name);
-        if (it == Mib().end()) {
-            out.errorStatus = 2;
-            break;
-        }
-        SnmpAddVarBind(&out, it->first.data(), static_cast<u16>(it->first.size()), it->second.type,
-                       it->second.bytes.data(), static_cast<u16>(it->second.bytes.size()));
-    }
-    SnmpFreeVarBinds(&in);
-    return BuildReply(out, reply);
+    return AnswerFromTree(Mib(), request, reply);
 }
 
 struct Rig : ResponderRig {
