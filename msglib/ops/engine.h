@@ -174,6 +174,7 @@ enum : u8 {
                            // column's name, asked for every column; it starts as startZeros zeros
     ML_WALK_HEADER_TOO = 0x04, // first walk: the header goes to the callback in both modes, and an
                                // answer of 1 to it ends the read with 0
+    ML_WALK_SYNC_ROWS_GO_ON = 0x08, // synchronous rows: the callback's answer is not examined
 };
 
 struct MLWalkSpec {

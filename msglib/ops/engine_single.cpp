@@ -228,6 +228,9 @@ u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
             continue;
         }
         u32 answer = Callback(t, r);
+        if (!t->async && (w->flags & ML_WALK_SYNC_ROWS_GO_ON)) {
+            answer = 0;
+        }
         if (r == ML_END_OF_LIST || answer != 0) {
             return FinishQuiet(t, r);
         }

@@ -146,8 +146,9 @@ u32 CountImageRow(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
 }
 
 const MLWalkSpec kImageWalk[] = {{kOldPortColumns, 11, offsetof(CI, ports), sizeof(PR), PORT_RECORD_COUNT,
-                                  ML_NO_COUNT, 0xFFFF, ML_WALK_HEADER_TOO, CountImageRow}};
-const MLWalkSpec kOldPortWalk[] = {Rows(kOldPortColumns, 11, 0)};
+                                  ML_NO_COUNT, 0xFFFF, ML_WALK_HEADER_TOO | ML_WALK_SYNC_ROWS_GO_ON,
+                                  CountImageRow}};
+const MLWalkSpec kOldPortWalk[] = {Rows(kOldPortColumns, 11, ML_WALK_SYNC_ROWS_GO_ON)};
 
 u16 ImageVariant(const ML_TASK* t) { return t->address.serverType == 0x01CD ? 1 : 0; }
 u32 ClearImageCount(ML_TASK*, const MLGetArgs*, u8* record)

@@ -140,6 +140,27 @@ TEST_F(Ports, ImageScalarsGoToTheCallbackAndAnAnswerOfOneEndsWithZero)
     EXPECT_EQ(seen[0].pdu, "get");
 }
 
+// Answers 0 to the image's scalars and 1 to every row.
+u32 StopAtRows(u32 code, void*)
+{
+    g_codes.push_back(code);
+    return g_codes.size() > 1 ? 1 : 0;
+}
+
+TEST_F(Ports, SynchronousRowsGoOnWhateverTheCallbackAnswers)
+{
+    ConfigurationImage image{};
+    ASSERT_EQ(Get(ATOM_LEGACY_CONFIG, &image, 1, StopAtRows), ML_END_OF_LIST);
+    EXPECT_EQ(g_codes, (std::vector<u32>{0x8023, 0x8023, 0x8023, 0x8023, 0x8023, 0x8022}));
+    EXPECT_EQ(+image.portRecordCount, 4u);
+    Received(1);
+    g_codes = {0}; // atom 14 has no scalars: every answer is 1
+    PortRecord rows[PORT_RECORD_COUNT]{};
+    ASSERT_EQ(Get(ATOM_LEGACY_PORT_ROWS, rows, 1, StopAtRows), ML_END_OF_LIST);
+    EXPECT_EQ(g_codes, (std::vector<u32>{0, 0x8023, 0x8023, 0x8023, 0x8023, 0x8022}));
+    EXPECT_STREQ(rows[3].portName, "Port 4");
+}
+
 TEST_F(Ports, ImageWrittenBackChangesNothingAndARefusalStopsTheRows)
 {
     ConfigurationImage image{};
