@@ -7,12 +7,16 @@
 #include "platform/ui/qt/text.h"
 
 #include <QAbstractTableModel>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
+#include <QtMath>
 #include <QStyledItemDelegate>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 namespace ktw::qt {
 
@@ -84,14 +88,74 @@ private:
 
 namespace {
 
-// Cells are single lines of plain text: drawn straight, clipped to the cell, without the
-// style's elision and decorations (most of a page's painting time otherwise).
+// A single line of text drawn as one glyph run from the font's character map, inside a
+// rectangle, clipped only when it overflows. The grid's texts are CP1252 and need no
+// shaping; shaping each cell on every paint was most of a page's painting time.
+class LineDrawer {
+public:
+    void Draw(QPainter* p, const QFont& font, const QRect& r, Qt::Alignment align, const QString& text)
+    {
+        if (text.isEmpty() || r.isEmpty()) {
+            return;
+        }
+        if (!measured_ || !(font == font_)) {
+            font_ = font;
+            raw_ = QRawFont::fromFont(font);
+            measured_ = true;
+        }
+        if (!raw_.isValid()) {
+            p->drawText(r, static_cast<int>(align) | Qt::TextSingleLine, text);
+            return;
+        }
+        QList<quint32> glyphs = raw_.glyphIndexesForString(text);
+        QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+        QList<QPointF> positions(glyphs.size());
+        qreal x = 0;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            positions[i] = QPointF(x, 0);
+            x += advances[i].x();
+        }
+        int w = qCeil(x);
+        int left = align & Qt::AlignRight ? r.right() + 1 - w : align & Qt::AlignHCenter ? r.left() + (r.width() - w) / 2 : r.left();
+        qreal ascent = raw_.ascent(), descent = raw_.descent();
+        qreal baseline = r.top() + (r.height() + ascent - descent) / 2;
+        QGlyphRun run;
+        run.setRawFont(raw_);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        bool overflow = w > r.width();
+        if (overflow) {
+            p->save();
+            p->setClipRect(r, Qt::IntersectClip);
+        }
+        p->drawGlyphRun(QPointF(left, qRound(baseline)), run);
+        if (overflow) {
+            p->restore();
+        }
+    }
+
+private:
+    QFont font_;
+    QRawFont raw_;
+    bool measured_ = false;
+};
+
+} // namespace
+
+// Cells are single lines of plain text: drawn straight, without the style's elision and
+// decorations. Each cell draws its own right and bottom grid line as one-pixel rectangles:
+// the view's own grid lines run the height of the view, which the raster engine blends
+// span by span.
 class CellPainter : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QColor gridColor;
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const QRect r = option.rect;
+        const QRect cell = option.rect;
+        p->fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), gridColor);
+        p->fillRect(QRect(cell.left(), cell.bottom(), cell.width() - 1, 1), gridColor);
+        const QRect r = cell.adjusted(0, 0, -1, -1);
         bool selected = option.state & QStyle::State_Selected;
         if (selected) {
             p->fillRect(r, option.palette.highlight());
@@ -101,18 +165,15 @@ public:
             return;
         }
         auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
-        const QFontMetrics& fm = option.fontMetrics;
-        int w = (align & (Qt::AlignRight | Qt::AlignHCenter)) ? fm.horizontalAdvance(text) : 0;
-        int x = align & Qt::AlignRight ? r.right() - 3 - w : align & Qt::AlignHCenter ? r.left() + (r.width() - w) / 2
-                                                                                      : r.left() + 3;
-        int y = r.top() + (r.height() + fm.ascent() - fm.descent()) / 2;
-        p->save();
-        p->setClipRect(r);
         p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text));
-        p->drawText(QPoint(x, y), text);
-        p->restore();
+        lines_.Draw(p, option.font, r.adjusted(3, 0, -3, 0), align, text);
     }
+
+private:
+    mutable LineDrawer lines_;
 };
+
+namespace {
 
 // Header sections drawn flat: a grey cell with a line on its right and bottom and the title,
 // without the style's gradients (which cost more than the cells themselves).
@@ -120,18 +181,94 @@ class FlatHeader : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
 
+    // Titles are single lines: one section's measure stands for all (the base class measures
+    // up to 200 sections after every reset of the view).
+    QSize sizeHint() const override
+    {
+        if (orientation() == Qt::Vertical) {
+            return { minimumWidth(), defaultSectionSize() };
+        }
+        QSize one = count() > 0 ? sectionSizeFromContents(0) : QSize(defaultSectionSize(), fontMetrics().height() + 4);
+        return { length(), one.height() };
+    }
+
 protected:
     void paintSection(QPainter* p, const QRect& r, int section) const override
     {
         p->fillRect(r, palette().button());
-        p->setPen(palette().color(QPalette::Mid));
-        p->drawLine(r.topRight(), r.bottomRight());
-        p->drawLine(r.bottomLeft(), r.bottomRight());
+        p->fillRect(QRect(r.right(), r.top(), 1, r.height()), palette().mid());
+        p->fillRect(QRect(r.left(), r.bottom(), r.width() - 1, 1), palette().mid());
         QString text = model() ? model()->headerData(section, orientation(), Qt::DisplayRole).toString() : QString();
         if (!text.isEmpty()) {
             p->setPen(palette().color(QPalette::ButtonText));
-            p->drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+            lines_.Draw(p, p->font(), r.adjusted(2, 0, -3, -1), Qt::AlignCenter, text);
         }
+    }
+
+private:
+    mutable LineDrawer lines_;
+};
+
+// Scroll bars drawn flat in opaque fills at the style's own part positions (so a click hits
+// what is drawn): the style's gradients run the height of the bar, which the raster engine
+// hands to worker threads span by span on every paint.
+class FlatScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        const QPalette& pal = palette();
+        p.fillRect(rect(), pal.color(QPalette::Midlight));
+        auto part = [&](QStyle::SubControl sc) { return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this); };
+        auto pressed = [&](QStyle::SubControl sc) { return (opt.activeSubControls & sc) && (opt.state & QStyle::State_Sunken); };
+        QRect sub = part(QStyle::SC_ScrollBarSubLine), add = part(QStyle::SC_ScrollBarAddLine);
+        Button(p, sub, pressed(QStyle::SC_ScrollBarSubLine));
+        Button(p, add, pressed(QStyle::SC_ScrollBarAddLine));
+        bool vertical = orientation() == Qt::Vertical;
+        Arrow(p, sub, vertical ? Qt::UpArrow : Qt::LeftArrow);
+        Arrow(p, add, vertical ? Qt::DownArrow : Qt::RightArrow);
+        if (isEnabled() && maximum() > minimum()) {
+            Button(p, part(QStyle::SC_ScrollBarSlider), false);
+        }
+    }
+
+private:
+    void Button(QPainter& p, const QRect& r, bool sunken) const
+    {
+        if (r.width() < 2 || r.height() < 2) {
+            return;
+        }
+        const QPalette& pal = palette();
+        QColor light = pal.color(QPalette::Light), dark = pal.color(QPalette::Dark);
+        if (sunken) {
+            std::swap(light, dark);
+        }
+        p.fillRect(r, pal.color(QPalette::Button));
+        p.fillRect(QRect(r.left(), r.top(), r.width(), 1), light);
+        p.fillRect(QRect(r.left(), r.top(), 1, r.height()), light);
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), dark);
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), dark);
+    }
+    void Arrow(QPainter& p, const QRect& r, Qt::ArrowType type) const
+    {
+        int n = std::max(2, std::min(r.width(), r.height()) / 4);
+        QPoint c = r.center();
+        QPolygon tri;
+        switch (type) {
+        case Qt::UpArrow: tri << QPoint(c.x() - n, c.y() + n / 2) << QPoint(c.x() + n, c.y() + n / 2) << QPoint(c.x(), c.y() - n / 2); break;
+        case Qt::DownArrow: tri << QPoint(c.x() - n, c.y() - n / 2) << QPoint(c.x() + n, c.y() - n / 2) << QPoint(c.x(), c.y() + n / 2); break;
+        case Qt::LeftArrow: tri << QPoint(c.x() + n / 2, c.y() - n) << QPoint(c.x() + n / 2, c.y() + n) << QPoint(c.x() - n / 2, c.y()); break;
+        default: tri << QPoint(c.x() - n / 2, c.y() - n) << QPoint(c.x() - n / 2, c.y() + n) << QPoint(c.x() + n / 2, c.y()); break;
+        }
+        QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(tri);
     }
 };
 
@@ -142,10 +279,14 @@ GridView::GridView(HWND grid, QWidget* parent)
     , grid_(grid)
     , table_(new GridTable(grid, this))
 {
+    setHorizontalScrollBar(new FlatScrollBar(Qt::Horizontal, this));
+    setVerticalScrollBar(new FlatScrollBar(Qt::Vertical, this));
     setHorizontalHeader(new FlatHeader(Qt::Horizontal, this));
     setVerticalHeader(new FlatHeader(Qt::Vertical, this));
     setModel(table_);
-    setItemDelegate(new CellPainter(this));
+    cells_ = new CellPainter(this);
+    setItemDelegate(cells_);
+    setShowGrid(false); // the cells draw it
     setEditTriggers(NoEditTriggers);
     setSelectionMode(NoSelection);
     setVerticalScrollMode(ScrollPerItem);
@@ -168,11 +309,25 @@ GridView::GridView(HWND grid, QWidget* parent)
     });
 }
 
-int GridView::ColumnPixels(int chars) const
+// The font's average character width, measured once per font (shaping the sample on every
+// sync cost more than the reset itself).
+int GridView::AverageCharWidth() const
 {
-    QFontMetrics fm(font());
-    int ave = std::max(1, fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52);
-    return chars * ave + 8;
+    if (aveChar_ == 0) {
+        QFontMetrics fm(font());
+        aveChar_ = std::max(1, fm.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52);
+    }
+    return aveChar_;
+}
+
+int GridView::ColumnPixels(int chars) const { return chars * AverageCharWidth() + 8; }
+
+void GridView::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange) {
+        aveChar_ = 0;
+    }
+    QTableView::changeEvent(e);
 }
 
 void GridView::Sync()
@@ -225,6 +380,9 @@ void GridView::Sync()
         pal.setColor(QPalette::Base, base);
         setPalette(pal);
     }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    cells_->gridColor = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     syncing_ = false;
     SyncSelection();
 }

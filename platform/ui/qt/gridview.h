@@ -8,6 +8,7 @@
 namespace ktw::qt {
 
 class GridTable;
+class CellPainter;
 
 class GridView : public QTableView {
 public:
@@ -18,13 +19,17 @@ public:
 
 protected:
     bool viewportEvent(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    int AverageCharWidth() const;
     int ColumnPixels(int chars) const;
     HWND grid_;
     GridTable* table_;
+    CellPainter* cells_;
     QModelIndex pressed_;
     bool syncing_ = false;
+    mutable int aveChar_ = 0; // 0: not measured for the current font
 };
 
 } // namespace ktw::qt
