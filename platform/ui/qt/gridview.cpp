@@ -274,6 +274,45 @@ private:
 
 } // namespace
 
+// A frozen part of the grid (its first columns, first rows, or the corner of both): a view
+// of the same model and selection laid over the grid's edge, scrolled with the grid along
+// the free direction and held at its start along the frozen one.
+class FrozenPane : public QTableView {
+public:
+    FrozenPane(GridView* owner, bool holdColumns, bool holdRows)
+        : QTableView(owner)
+        , owner_(owner)
+    {
+        owner->SetUpView(this);
+        setModel(owner->model());
+        setSelectionModel(owner->selectionModel());
+        setFrameStyle(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (holdColumns) {
+            connect(horizontalScrollBar(), &QScrollBar::valueChanged, [this](int v) {
+                if (v != 0) {
+                    horizontalScrollBar()->setValue(0);
+                }
+            });
+        }
+        if (holdRows) {
+            connect(verticalScrollBar(), &QScrollBar::valueChanged, [this](int v) {
+                if (v != 0) {
+                    verticalScrollBar()->setValue(0);
+                }
+            });
+        }
+    }
+
+protected:
+    bool viewportEvent(QEvent* e) override { return owner_->PointerEvent(this, e) || QTableView::viewportEvent(e); }
+
+private:
+    GridView* owner_;
+};
+
 GridView::GridView(HWND grid, QWidget* parent)
     : QTableView(parent)
     , grid_(grid)
@@ -281,32 +320,60 @@ GridView::GridView(HWND grid, QWidget* parent)
 {
     setHorizontalScrollBar(new FlatScrollBar(Qt::Horizontal, this));
     setVerticalScrollBar(new FlatScrollBar(Qt::Vertical, this));
-    setHorizontalHeader(new FlatHeader(Qt::Horizontal, this));
-    setVerticalHeader(new FlatHeader(Qt::Vertical, this));
-    setModel(table_);
     cells_ = new CellPainter(this);
-    setItemDelegate(cells_);
-    setShowGrid(false); // the cells draw it
-    setEditTriggers(NoEditTriggers);
-    setSelectionMode(NoSelection);
-    setVerticalScrollMode(ScrollPerItem);
-    setWordWrap(false);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // rows of one height: no measuring
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setHighlightSections(false);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, [grid](int c) {
+    SetUpView(this);
+    setModel(table_);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, [this](int v) {
+        if (left_) {
+            left_->verticalScrollBar()->setValue(v);
+        }
+        if (!syncing_) {
+            HWND g = grid_;
+            int top = v + 1 + frozenRows_;
+            PostAction([g, top] { GridScrollTo(g, top); });
+        }
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, [this](int v) {
+        if (top_) {
+            top_->horizontalScrollBar()->setValue(v);
+        }
+    });
+}
+
+GridView::~GridView()
+{
+    // The panes share this view's selection model: they go first.
+    delete corner_;
+    delete top_;
+    delete left_;
+}
+
+// What the grid and its frozen panes have in common: flat headers, the cell painter, no
+// editing or selecting of Qt's own, rows of one height, and the headers' clicks and drags
+// passed to the core.
+void GridView::SetUpView(QTableView* v)
+{
+    v->setHorizontalHeader(new FlatHeader(Qt::Horizontal, v));
+    v->setVerticalHeader(new FlatHeader(Qt::Vertical, v));
+    v->setItemDelegate(cells_);
+    v->setShowGrid(false); // the cells draw it
+    v->setEditTriggers(NoEditTriggers);
+    v->setSelectionMode(NoSelection);
+    v->setVerticalScrollMode(ScrollPerItem);
+    v->setWordWrap(false);
+    v->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // rows of one height: no measuring
+    v->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    v->horizontalHeader()->setHighlightSections(false);
+    HWND grid = grid_;
+    connect(v->horizontalHeader(), &QHeaderView::sectionClicked, this, [grid](int c) {
         bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
         PostAction([grid, c, ctrl] { GridClick(grid, c + 1, 0, ctrl); });
     });
-    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked,
+    connect(v->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [grid](int c) { PostAction([grid, c] { GridDoubleClick(grid, c + 1, 0); }); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, [this](int v) {
-        if (!syncing_) {
-            HWND g = grid_;
-            PostAction([g, v] { GridScrollTo(g, v + 1); });
-        }
-    });
+    connect(v->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int c, int, int px) { ColumnResized(c, px); });
 }
 
 // The font's average character width, measured once per font (shaping the sample on every
@@ -326,8 +393,46 @@ void GridView::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::FontChange) {
         aveChar_ = 0;
+        for (QTableView* pane : Panes()) {
+            pane->setFont(font());
+        }
     }
     QTableView::changeEvent(e);
+}
+
+// A person dragged a column's edge (on this view or a pane): every view takes the width,
+// and the core hears it in characters.
+void GridView::ColumnResized(int column, int px)
+{
+    if (syncing_ || resizing_ || px <= 0) {
+        return;
+    }
+    resizing_ = true;
+    if (columnWidth(column) != px) {
+        setColumnWidth(column, px);
+    }
+    for (QTableView* pane : Panes()) {
+        if (pane->columnWidth(column) != px) {
+            pane->setColumnWidth(column, px);
+        }
+    }
+    resizing_ = false;
+    PlacePanes();
+    HWND g = grid_;
+    int ave = AverageCharWidth();
+    int chars = std::max(1, (px - 8 + ave / 2) / ave);
+    PostAction([g, column, chars] { GridResizeColumn(g, column + 1, chars); });
+}
+
+std::vector<QTableView*> GridView::Panes() const
+{
+    std::vector<QTableView*> panes;
+    for (QTableView* p : { left_, top_, corner_ }) {
+        if (p) {
+            panes.push_back(p);
+        }
+    }
+    return panes;
 }
 
 void GridView::Sync()
@@ -347,6 +452,10 @@ void GridView::Sync()
         if (int px = ColumnPixels(col.width); columnWidth(c - 1) != px) {
             setColumnWidth(c - 1, px);
         }
+    }
+    if (userResize_ != m->UserResize()) {
+        userResize_ = m->UserResize();
+        horizontalHeader()->setSectionResizeMode(userResize_ ? QHeaderView::Interactive : QHeaderView::Fixed);
     }
     bool rowHeaders = m->RowHeaders() && !m->ColumnAt(0).hidden;
     if (verticalHeader()->isVisibleTo(this) != rowHeaders) {
@@ -383,8 +492,104 @@ void GridView::Sync()
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     cells_->gridColor = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    SyncPanes(*m);
     syncing_ = false;
     SyncSelection();
+}
+
+// The frozen panes as the core's ColsFrozen and RowsFrozen ask, each a copy of this view's
+// columns, headers and colours.
+void GridView::SyncPanes(const GridModel& m)
+{
+    frozenCols_ = std::clamp(m.ColsFrozen(), 0, m.MaxCols());
+    frozenRows_ = std::clamp(m.RowsFrozen(), 0, m.MaxRows());
+    auto want = [this](FrozenPane*& pane, bool on, bool holdColumns, bool holdRows) {
+        if (on && !pane) {
+            pane = new FrozenPane(this, holdColumns, holdRows);
+            pane->setFont(font());
+            pane->show();
+        } else if (!on && pane) {
+            delete pane;
+            pane = nullptr;
+        }
+    };
+    want(left_, frozenCols_ > 0, true, false);
+    want(top_, frozenRows_ > 0, false, true);
+    want(corner_, frozenCols_ > 0 && frozenRows_ > 0, true, true);
+    for (QTableView* pane : Panes()) {
+        for (int c = 0; c < m.MaxCols(); ++c) {
+            if (pane->isColumnHidden(c) != isColumnHidden(c)) {
+                pane->setColumnHidden(c, isColumnHidden(c));
+            }
+            if (pane->columnWidth(c) != columnWidth(c)) {
+                pane->setColumnWidth(c, columnWidth(c));
+            }
+        }
+        QHeaderView* vh = pane->verticalHeader();
+        QHeaderView* hh = pane->horizontalHeader();
+        if (vh->isVisibleTo(pane) != verticalHeader()->isVisibleTo(this)) {
+            vh->setVisible(verticalHeader()->isVisibleTo(this));
+        }
+        if (hh->isVisibleTo(pane) != horizontalHeader()->isVisibleTo(this)) {
+            hh->setVisible(horizontalHeader()->isVisibleTo(this));
+        }
+        if (vh->width() != verticalHeader()->width()) {
+            vh->setFixedWidth(verticalHeader()->width());
+        }
+        if (int h = m.RowHeight(0); h && hh->height() != h) {
+            hh->setFixedHeight(h);
+        }
+        hh->setSectionResizeMode(userResize_ ? QHeaderView::Interactive : QHeaderView::Fixed);
+        if (pane->palette() != palette()) {
+            pane->setPalette(palette());
+        }
+    }
+    PlacePanes();
+}
+
+// Each pane over the grid's top-left corner: as wide as the row titles and the frozen
+// columns (or the whole view), as high as the column titles and the frozen rows.
+void GridView::PlacePanes()
+{
+    if (!left_ && !top_) {
+        return;
+    }
+    const QRect inner = contentsRect();
+    const QRect port = viewport()->geometry();
+    int titlesWidth = port.left() - inner.left(), titlesHeight = port.top() - inner.top();
+    int colsWidth = 0, rowsHeight = 0;
+    for (int c = 0; c < frozenCols_; ++c) {
+        colsWidth += isColumnHidden(c) ? 0 : columnWidth(c);
+    }
+    for (int r = 0; r < frozenRows_; ++r) {
+        rowsHeight += rowHeight(r);
+    }
+    colsWidth = std::min(colsWidth, port.width());
+    rowsHeight = std::min(rowsHeight, port.height());
+    auto place = [&](QTableView* pane, int w, int h) {
+        if (pane) {
+            QRect r(inner.left(), inner.top(), titlesWidth + w, titlesHeight + h);
+            if (pane->geometry() != r) {
+                pane->setGeometry(r);
+            }
+            pane->raise();
+        }
+    };
+    place(left_, colsWidth, port.height());
+    place(top_, port.width(), rowsHeight);
+    place(corner_, colsWidth, rowsHeight);
+    if (left_) {
+        left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    }
+    if (top_) {
+        top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    }
+}
+
+void GridView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    PlacePanes();
 }
 
 void GridView::SyncSelection()
@@ -404,22 +609,24 @@ void GridView::SyncSelection()
     }
     selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
     setSelectionMode(NoSelection);
-    verticalScrollBar()->setValue(m->TopRow() - 1);
+    // TopRow is the first row shown below the frozen ones.
+    verticalScrollBar()->setValue(std::max(0, m->TopRow() - 1 - frozenRows_));
     syncing_ = false;
 }
 
 // Press and release on one cell is a click; on two cells a block; a double click is both.
-bool GridView::viewportEvent(QEvent* e)
+// The same on the grid and on its frozen panes.
+bool GridView::PointerEvent(QAbstractItemView* v, QEvent* e)
 {
     switch (e->type()) {
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(e);
-        pressed_ = indexAt(me->position().toPoint());
+        pressed_ = v->indexAt(me->position().toPoint());
         return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(e);
-        QModelIndex at = indexAt(me->position().toPoint());
+        QModelIndex at = v->indexAt(me->position().toPoint());
         QModelIndex from = pressed_;
         pressed_ = {};
         if (!from.isValid() || !at.isValid()) {
@@ -439,7 +646,7 @@ bool GridView::viewportEvent(QEvent* e)
     }
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(e);
-        QModelIndex at = indexAt(me->position().toPoint());
+        QModelIndex at = v->indexAt(me->position().toPoint());
         if (at.isValid()) {
             HWND g = grid_;
             int c = at.column() + 1, r = at.row() + 1;
@@ -447,8 +654,14 @@ bool GridView::viewportEvent(QEvent* e)
         }
         return true;
     }
-    default: return QTableView::viewportEvent(e);
+    default: return false;
     }
 }
+
+bool GridView::viewportEvent(QEvent* e) { return PointerEvent(this, e) || QTableView::viewportEvent(e); }
+
+QTableView* GridView::FrozenColumns() const { return left_; }
+QTableView* GridView::FrozenRows() const { return top_; }
+QTableView* GridView::FrozenCorner() const { return corner_; }
 
 } // namespace ktw::qt
