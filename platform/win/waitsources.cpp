@@ -15,6 +15,8 @@ struct Entry {
 
 std::map<int, Entry> g_sources;
 int g_nextId = 1;
+WaitPoller g_poller;
+int g_pollDepth = 0; // a poller running the toolkit's handlers may wait again inside
 
 std::uint64_t ActivityOf(const Entry& e) { return e.source.activity ? e.source.activity() : 0; }
 
@@ -30,6 +32,7 @@ int AddWaitSource(WaitSource source)
 void RemoveWaitSource(int id) { g_sources.erase(id); }
 std::size_t WaitSourceCount() { return g_sources.size(); }
 void ResetWaitSources() { g_sources.clear(); }
+void SetWaitPoller(WaitPoller poller) { g_poller = std::move(poller); }
 
 bool NextWaitSourceDue(DWORD& ms)
 {
@@ -55,8 +58,12 @@ std::uint64_t WaitSourceActivity()
 
 bool PollWaitSources(int timeoutMs, std::span<pollfd> extra, int own)
 {
-    static std::vector<pollfd> fds;   // kept between calls: an idle wait allocates nothing
-    static std::vector<int> owners;   // source id of each descriptor (0: extra)
+    static std::vector<pollfd> outerFds; // kept between calls: an idle wait allocates nothing
+    static std::vector<int> outerOwners;
+    std::vector<pollfd> innerFds;
+    std::vector<int> innerOwners;
+    std::vector<pollfd>& fds = g_pollDepth ? innerFds : outerFds;
+    std::vector<int>& owners = g_pollDepth ? innerOwners : outerOwners; // source id of each descriptor (0: extra)
     fds.clear();
     owners.clear();
     for (auto& [id, e] : g_sources) {
@@ -79,7 +86,12 @@ bool PollWaitSources(int timeoutMs, std::span<pollfd> extra, int own)
         fds.push_back(p);
         owners.push_back(0);
     }
-    int n = fds.empty() && timeoutMs == 0 ? 0 : poll(fds.data(), fds.size(), timeoutMs);
+    int n = 0;
+    if (!fds.empty() || timeoutMs != 0) {
+        ++g_pollDepth;
+        n = g_poller ? g_poller(fds.data(), fds.size(), timeoutMs) : poll(fds.data(), fds.size(), timeoutMs);
+        --g_pollDepth;
+    }
     if (n <= 0) {
         return false; // time-out, or a signal: the caller looks again
     }

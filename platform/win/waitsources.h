@@ -37,6 +37,11 @@ std::uint64_t WaitSourceActivity();
 // id) is polled even when found ready before: the source itself is looking for its input.
 bool PollWaitSources(int timeoutMs, std::span<pollfd> extra = {}, int own = 0);
 
+// The poll() that PollWaitSources makes, with poll()'s contract. The renderer puts its
+// toolkit's wait there, so that the program sleeps in one wait that also serves the desktop.
+using WaitPoller = std::function<int(pollfd* fds, nfds_t count, int timeoutMs)>;
+void SetWaitPoller(WaitPoller poller); // empty: poll()
+
 // Removes every source; for tests.
 void ResetWaitSources();
 

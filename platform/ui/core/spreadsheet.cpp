@@ -902,6 +902,17 @@ bool GridScrollTo(HWND grid, int topRow)
     return Usable(grid) && GridSetNumber(grid, "TopRow", topRow);
 }
 
+bool GridResizeColumn(HWND grid, int col, int chars)
+{
+    GridModel* m = Model(grid);
+    if (!Usable(grid) || !m->UserResize() || col < 0 || col > m->MaxCols()) {
+        return false;
+    }
+    // The view already shows the new width; telling the listeners would reset it mid-drag.
+    GridAccess::Col(*m, col).width = std::max(1, chars);
+    return true;
+}
+
 GridPrintSettings GridPrintSettingsOf(HWND grid)
 {
     GridPrintSettings s;

@@ -139,6 +139,9 @@ bool GridClick(HWND grid, int col, int row, bool ctrl = false, bool shift = fals
 bool GridDoubleClick(HWND grid, int col, int row);
 bool GridSelectBlock(HWND grid, const GridBlock& block, bool ctrl = false);
 bool GridScrollTo(HWND grid, int topRow);
+// A person dragged a column's edge ("UserResize" on): its width, in characters, becomes
+// the column's "ColWidth"; no event is raised.
+bool GridResizeColumn(HWND grid, int col, int chars);
 
 // The grid's print settings and the lines it prints, for the print path.
 struct GridPrintSettings {

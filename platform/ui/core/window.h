@@ -227,7 +227,8 @@ constexpr DWORD kIdleHeartbeatMs = 1000;
 // (platform/win/waitsources.h), and between idle passes at most the heartbeat; -1: no limit.
 int NextWaitTimeout(bool mayBlock);
 // The program's one wait: a poll() on the wait sources (IPX sockets), the queue's eventfd
-// (posts from other threads) and extra (the renderer adds the display) for NextWaitTimeout.
+// (posts from other threads) and extra for NextWaitTimeout; under the renderer that poll()
+// is Qt's own wait (SetWaitPoller, platform/win/waitsources.h).
 // Answers true (the caller looks at the queue again); fills extra's revents. Under the test
 // clock it sleeps at most 50 ms (1 ms between idle passes), since test time stands still.
 bool DefaultWait(bool mayBlock, std::span<pollfd> extra = {});

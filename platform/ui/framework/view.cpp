@@ -1,9 +1,12 @@
 // Views and form views.
 #include "platform/ui/framework/view.h"
 
+#include "platform/ui/core/printing.h"
 #include "platform/ui/framework/app.h"
 #include "platform/ui/framework/dialog.h"
 #include "platform/ui/framework/frame.h"
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 IMPLEMENT_DYNAMIC(CFormView, CView)
@@ -83,6 +86,8 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info)
     return ::PrintDlg(&info->m_pd);
 }
 
+// The print loop: the dialog, then one document of the view's pages on the context it gave,
+// each page started and ended around OnPrint; a page that fails abandons the document.
 void CView::OnFilePrint()
 {
     CPrintInfo info;
@@ -90,18 +95,32 @@ void CView::OnFilePrint()
         return;
     }
     HDC dc = info.m_pd.hDC;
+    if (!dc) {
+        return;
+    }
     OnBeginPrinting(dc, &info);
-    for (info.m_nCurPage = info.m_pd.nFromPage; info.m_bContinuePrinting && info.m_nCurPage <= info.m_pd.nToPage;
+    CString title = m_pDocument ? m_pDocument->GetTitle() : CString();
+    DOCINFO doc { sizeof(DOCINFO), title, nullptr };
+    bool ok = ::StartDoc(dc, &doc) > 0;
+    const UINT last = std::min<UINT>(info.m_pd.nToPage, info.GetMaxPage()); // the view may have counted its pages
+    for (info.m_nCurPage = info.m_pd.nFromPage; ok && info.m_bContinuePrinting && info.m_nCurPage <= last;
          ++info.m_nCurPage) {
-        OnPrint(dc, &info);
+        ok = ::StartPage(dc) > 0;
+        if (ok) {
+            OnPrint(dc, &info);
+            ok = ::EndPage(dc) > 0;
+        }
         if (info.GetMaxPage() == 0xFFFF) {
             break; // one page unless the view said how many
         }
     }
-    OnEndPrinting(dc, &info);
-    if (dc) {
-        DeleteDC(dc);
+    if (ok) {
+        ::EndDoc(dc);
+    } else {
+        ::AbortDoc(dc);
     }
+    OnEndPrinting(dc, &info);
+    DeleteDC(dc);
 }
 
 // ---- form views -------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// Starting and stopping the renderer, its own window for actions, and the waits: Qt's
-// events are taken inside the program's one wait, with the display among its descriptors.
+// Starting and stopping the renderer, its own window for actions, and the waits: the
+// program's one wait is Qt's, with the core's descriptors and deadline handed to it.
 #include "platform/ui/qt/renderer.h"
 
 #include "platform/ui/core/clipboard.h"
@@ -10,18 +10,18 @@
 #include "platform/ui/qt/services.h"
 #include "platform/win/dospath.h"
 #include "platform/win/system.h"
+#include "platform/win/waitsources.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
-#include <dlfcn.h>
-
-#if __has_include(<QtGui/qguiapplication_platform.h>)
-#include <QtGui/qguiapplication_platform.h>
-#endif
+#include <memory>
+#include <vector>
 
 namespace ktw::qt {
 
@@ -58,19 +58,56 @@ HWND Sink()
     return g_sink;
 }
 
-// The X display's descriptor, so that the one poll() wakes for a person's input.
-int DisplayFd()
+// The program's one wait, inside Qt's dispatcher: a notifier for each descriptor of the
+// core's wait (IPX sockets, the queue's eventfd) and a timer for its deadline, so that one
+// sleep serves the desktop (display input, Qt's own wake-ups) and the core alike. It ends
+// when a descriptor is ready, the deadline passes, or a Qt handler posted to the core.
+int QtPoll(pollfd* fds, nfds_t count, int timeoutMs)
 {
-#if defined(QT_FEATURE_xcb) && QT_CONFIG(xcb)
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        using GetFd = int (*)(void*);
-        static GetFd getFd = reinterpret_cast<GetFd>(dlsym(RTLD_DEFAULT, "xcb_get_file_descriptor"));
-        if (getFd && x11->connection()) {
-            return getFd(x11->connection());
-        }
+    static bool inside = false;
+    if (timeoutMs == 0 || inside || !qApp || QThread::currentThread() != qApp->thread()) {
+        return ::poll(fds, count, timeoutMs);
     }
-#endif
-    return -1;
+    if (int n = ::poll(fds, count, 0); n != 0) {
+        return n; // ready already, or an error for the caller
+    }
+    inside = true;
+    bool done = false;
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    for (nfds_t i = 0; i < count; ++i) {
+        fds[i].revents = 0;
+        auto watch = [&](short event, QSocketNotifier::Type type) {
+            if (fds[i].fd < 0 || !(fds[i].events & event)) {
+                return;
+            }
+            auto n = std::make_unique<QSocketNotifier>(static_cast<qintptr>(fds[i].fd), type);
+            QSocketNotifier* raw = n.get();
+            QObject::connect(raw, &QSocketNotifier::activated, [&done, raw, fd = &fds[i], event] {
+                fd->revents |= event;
+                raw->setEnabled(false);
+                done = true;
+            });
+            notifiers.push_back(std::move(n));
+        };
+        watch(POLLIN, QSocketNotifier::Read);
+        watch(POLLOUT, QSocketNotifier::Write);
+    }
+    QTimer deadline;
+    if (timeoutMs > 0) {
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&deadline, &QTimer::timeout, [&done] { done = true; });
+        deadline.start(timeoutMs);
+    }
+    while (!done && ktw::QueueLength() == 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    inside = false;
+    int ready = 0;
+    for (nfds_t i = 0; i < count; ++i) {
+        ready += fds[i].revents ? 1 : 0;
+    }
+    return ready;
 }
 
 bool WaitHook(bool mayBlock)
@@ -81,19 +118,7 @@ bool WaitHook(bool mayBlock)
     if (ktw::QueueLength() > 0) {
         return true;
     }
-    pollfd display { DisplayFd(), POLLIN, 0 };
-    if (display.fd >= 0) {
-        ktw::DefaultWait(mayBlock, std::span<pollfd>(&display, 1));
-    } else {
-        ktw::DefaultWait(mayBlock);
-    }
-    if (display.fd >= 0 && (display.revents & POLLIN)) {
-        // Qt reads the display in a thread of its own and then wakes its dispatcher, which
-        // may be a moment after our poll saw the data: wait for that, at most a short while.
-        QTimer::singleShot(50, qApp, [] {});
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ktw::DefaultWait(mayBlock); // its poll() is QtPoll
     return true;
 }
 
@@ -158,6 +183,7 @@ bool StartRenderer(int& argc, char** argv)
     ktw::SetModalService(&QtModal());
     ktw::SetPrintService(&QtPrint());
     ktw::SetWaitHook(WaitHook);
+    ktw::SetWaitPoller(QtPoll);
     ktw::SetPeekHook(PeekHook);
     ForgetAll();
     ktw::SetGlobalChangeListener(OnChange);
@@ -178,6 +204,7 @@ void StopRenderer()
     g_running = false;
     ktw::SetGlobalChangeListener({});
     ktw::SetWaitHook({});
+    ktw::SetWaitPoller({});
     ktw::SetPeekHook({});
     ktw::SetTextMetricsService(nullptr);
     if (ktw::GetModalService() == &QtModal()) {
