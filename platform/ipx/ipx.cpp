@@ -795,15 +795,15 @@ void Arrived(Station& st, const BYTE* p, std::size_t n, const sockaddr_in& from)
 
 void RunEsrs();
 
-// Reads what arrived; a service routine runs right after the datagram that completed its ECB,
-// so a listen it posts again takes the next datagram. Answers false in *gone when a service
-// routine ended the station.
 // After a datagram, this many calls of IPXRelinquishControl that find nothing new return at
 // once: a caller serving a stream of datagrams takes the ones already in its ECBs (a poll of
 // its listeners gives control once per listener) instead of sleeping on every call until the
 // next one arrives. Enough for a walk over a few dozen listeners; an idle caller sleeps after.
 constexpr unsigned kBusyCalls = 64;
 
+// Reads what arrived; a service routine runs right after the datagram that completed its ECB,
+// so a listen it posts again takes the next datagram. Answers false in *gone when a service
+// routine ended the station.
 bool ReadSocket(Station& st, int fd, bool* gone)
 {
     bool any = false;
