@@ -41,7 +41,7 @@ constexpr int kRouters = 1000;
 constexpr int kListens = 15;
 constexpr double kSpreadMs = 0.5;
 constexpr auto kGiveUp = std::chrono::seconds(3); // the last router answers after 0.5 s
-constexpr int kAttempts = 4;
+constexpr int kAttempts = 6;
 
 using Clock = std::chrono::steady_clock;
 
@@ -224,7 +224,7 @@ void BM_ConsoleHearsFleet(benchmark::State& state)
     Form form;
     double arrival = 0, rows = 0;
     int listenerLost = 0, consoleLost = 0;
-    bool complete = true;
+    bool complete = true, floorHeard = true;
     for (auto _ : state) {
         // A machine busy with other work may keep this process off the processor long
         // enough for all 15 buffers to fill: that round loses routers and is run again.
@@ -237,7 +237,10 @@ void BM_ConsoleHearsFleet(benchmark::State& state)
             if (listener.count == kRouters && console.count == kRouters) {
                 break;
             }
+            std::fprintf(stderr, "a round lost routers: the listener heard %zu, the console listed %zu\n",
+                         listener.count, console.count);
         }
+        floorHeard = floorHeard && listener.count == kRouters;
         complete = complete && listener.count == kRouters && console.count == kRouters;
         arrival += listener.ms;
         rows += console.ms;
@@ -250,8 +253,11 @@ void BM_ConsoleHearsFleet(benchmark::State& state)
     state.counters["listener_lost"] = listenerLost;
     state.counters["console_lost"] = consoleLost;
     state.counters["pace_ratio"] = arrival / n / ((kRouters - 1) * kSpreadMs);
-    if (!complete) {
-        state.SkipWithError("a round did not hear every router in any attempt");
+    if (!floorHeard) {
+        state.SkipWithError("the machine is too busy: a round lost routers in every attempt, the bare listener too");
+    } else if (!complete) {
+        state.SkipWithError("a round lost routers in every attempt; in the last, the console did and the bare "
+                            "listener did not");
     }
 }
 BENCHMARK(BM_ConsoleHearsFleet)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
