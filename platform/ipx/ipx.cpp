@@ -153,6 +153,7 @@ struct Interface {
     std::deque<ECB*> esrs; // service routines due
     ktw::ipx::RelinquishHook hook = nullptr;
     bool idle = false; // the last wait found nothing to read
+    unsigned busyCalls = 0; // quiet calls left that return at once after a datagram
     std::uint64_t activity = 0; // datagrams read, ECBs completed and reposted
     int waitSource = 0;         // registration with the program's one wait
     std::vector<DWORD> waitDeadlines; // announced waits, innermost last (tick counts)
@@ -794,6 +795,12 @@ void Arrived(Station& st, const BYTE* p, std::size_t n, const sockaddr_in& from)
 
 void RunEsrs();
 
+// After a datagram, this many calls of IPXRelinquishControl that find nothing new return at
+// once: a caller serving a stream of datagrams takes the ones already in its ECBs (a poll of
+// its listeners gives control once per listener) instead of sleeping on every call until the
+// next one arrives. Enough for a walk over a few dozen listeners; an idle caller sleeps after.
+constexpr unsigned kBusyCalls = 64;
+
 // Reads what arrived; a service routine runs right after the datagram that completed its ECB,
 // so a listen it posts again takes the next datagram. Answers false in *gone when a service
 // routine ended the station.
@@ -811,6 +818,7 @@ bool ReadSocket(Station& st, int fd, bool* gone)
         }
         any = true;
         ++G().activity;
+        G().busyCalls = kBusyCalls;
         Arrived(st, buf, static_cast<std::size_t>(n), from);
         RunEsrs();
         if (!FindStation(task)) {
@@ -1434,7 +1442,9 @@ void IPXRelinquishControl()
         }
     }
     G().idle = false;
-    if (!any && waiting) {
+    if (!any && waiting && G().busyCalls > 0) {
+        --G().busyCalls; // still busy with the last datagrams: no sleep
+    } else if (!any && waiting) {
         // Inside a wait msglib announced, sleep until input, the next SPX timer or that
         // wait's deadline; elsewhere look for a millisecond, as the caller polls again.
         int timeout = 1;

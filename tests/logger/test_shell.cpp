@@ -207,6 +207,22 @@ TEST_F(StartUp, NoTrapSocketShowsItsBoxAndEnds)
     EXPECT_EQ(FindWindow("K490:Logger", nullptr), nullptr);
 }
 
+TEST_F(StartUp, NoIpxShowsItsBoxAndEndsAndALaterStartWorks)
+{
+    ktw::ipx::Settings unusable;
+    unusable.address = "no address"; // the station cannot be made: IPX does not initialise
+    ktw::ipx::SetStationSettings(&unusable);
+    driver.ExpectBox("Can't initialize IPX/SPX.  Make sure you've loaded both IPX/SPX and the Novell Windows "
+                     "Workstation software.",
+                     IDOK, "Error");
+    EXPECT_EQ(StartLogger(ktw::ProgramInstance(), SW_SHOWNORMAL), nullptr);
+    ktw::ipx::SetStationSettings(nullptr);
+    EXPECT_EQ(ktw::ipx::GetCounts().stations, 0u);
+    EXPECT_EQ(FindWindow("K490:Logger", nullptr), nullptr);
+    // Nothing of the failed start is left behind: the window class is free again.
+    EXPECT_NE(Start(), nullptr);
+}
+
 TEST_F(StartUp, AutosaveOnWritesTheBeginMarkerAtTheStart)
 {
     const std::string log = config.File("auto.txt");

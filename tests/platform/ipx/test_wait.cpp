@@ -1,6 +1,8 @@
 // The stations' part in the program's one wait: activity count, wait source, announced waits.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "peer.h"
 #include "platform/win/waitsources.h"
 
@@ -136,14 +138,24 @@ void SendRaw(const Station& to, WORD socket)
     close(fd);
 }
 
-TEST(IpxWait, InputTheProgramsWaitFoundIsStillReadByTheNextRelinquish)
-{
+// A station with one listen posted on its socket.
+class IpxListening : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(IPXOpenSocket(b.task, &sb, 0xFF), 0);
+        listen = MakeEcb(sb, in.header, 30, in.data, sizeof in.data);
+        IPXListenForPacket(b.task, &listen);
+    }
+    void TearDown() override { IPXCloseSocket(b.task, sb); }
     Station b;
     WORD sb = 0;
-    ASSERT_EQ(IPXOpenSocket(b.task, &sb, 0xFF), 0);
     Datagram in;
-    ECB listen = MakeEcb(sb, in.header, 30, in.data, sizeof in.data);
-    IPXListenForPacket(b.task, &listen);
+    ECB listen {};
+};
+
+TEST_F(IpxListening, InputTheProgramsWaitFoundIsStillReadByTheNextRelinquish)
+{
     for (int i = 0; i < 3; ++i) {
         IPXRelinquishControl(); // quiet calls: the next one looks only through its wait
     }
@@ -154,7 +166,26 @@ TEST(IpxWait, InputTheProgramsWaitFoundIsStillReadByTheNextRelinquish)
     }
     EXPECT_EQ(listen.inUseFlag, 0);
     EXPECT_EQ(0, std::memcmp(in.data, "ping", 4));
-    IPXCloseSocket(b.task, sb);
+}
+
+// A program that serves a stream of datagrams gives control once per listener it looks at:
+// the quiet calls right after a datagram return at once, and only an idle caller sleeps its
+// millisecond (measured on the real clock, as the sleeping is the real clock's).
+TEST_F(IpxListening, QuietCallsRightAfterADatagramReturnAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    auto quietMs = [](int calls) {
+        auto start = Clock::now();
+        for (int i = 0; i < calls; ++i) {
+            IPXRelinquishControl();
+        }
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    SendRaw(b, sb);
+    ASSERT_TRUE(PumpUntil([&] { return listen.inUseFlag == 0; }));
+    EXPECT_LT(quietMs(32), 24.0); // sleeping, they would take 32 ms at least
+    quietMs(64);                  // the stream has ended
+    EXPECT_GE(quietMs(10), 9.0);
 }
 
 } // namespace
