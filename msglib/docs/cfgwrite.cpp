@@ -334,7 +334,7 @@ u32 WriteCommunities(Writer& w, CfgRecord* rec, const CfgRecord* base)
                 CommunityKey(key, sizeof key, KW_COMMUNITY_NAME, suffix);
                 char name[sizeof row.name];
                 CfgSetText(name, sizeof name, row.name);
-                u32 r = Emit(w, key, name);
+                u32 r = EmitText(w, key, name, sizeof name);
                 if (r != 0) {
                     return r;
                 }

@@ -59,6 +59,7 @@ TEST(Saves, LeaveWhatTheyDoNotUnderstandAsItWas)
         {4, "[UserOptions]\r\n\"x=y\"=1\r\n", "\"x=y\"=1\r\n"},
         // Without quoting a text value that begins with a double quote keeps it.
         {200, "[System]\r\nName=\"\"Main\" office\r\n", "Name=\"\"Main\" office\r\n"},
+        {200, "[SNMP]\r\nCommunityName3=\"\"\"x\r\n", "CommunityName3=\"\"\"x\r\n"},
     };
     for (const Case& c : cases) {
         auto save = [&](const std::string& text) { return c.kind < 200 ? SaveUsers(text, c.kind) : SaveConfig(text, c.kind); };
