@@ -408,4 +408,64 @@ TEST_F(Commands, DoubleClickLogsInAndOpensTheConfiguration)
     EXPECT_EQ(script.calls, Calls{"login A root prompt"});
 }
 
+TEST_F(Commands, SelectAllRefreshAndTheWindowThatCannotBeClosed)
+{
+    Start({Router("A"), Router("B")}, 2);
+    auto selectAllEnabled = [&] {
+        CTestCmdUI ui;
+        ui.m_nID = ID_EDIT_SELECT_ALL;
+        ui.DoUpdate(Doc(), TRUE);
+        return ui.m_bEnabled != FALSE;
+    };
+    // Select All works on the list that has the focus.
+    SetFocus(GetDlgItem(View()->m_hWnd, IDC_TYPE_FILTER));
+    EXPECT_EQ(View()->FocusedList(), 0);
+    EXPECT_FALSE(selectAllEnabled());
+    SetFocus(List());
+    EXPECT_EQ(View()->FocusedList(), IDC_DEVICE_LIST);
+    EXPECT_TRUE(selectAllEnabled());
+    Command(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(SendMessage(List(), LB_GETSELCOUNT, 0, 0), 2);
+    EXPECT_NE(Element("A")->device, nullptr); // the selection made the device objects
+    EXPECT_NE(Element("B")->device, nullptr);
+    // The headers hand the focus to their lists.
+    SetFocus(GetDlgItem(View()->m_hWnd, IDC_NETWORK_HEADER));
+    EXPECT_EQ(GetFocus(), GetDlgItem(View()->m_hWnd, IDC_NETWORK_LIST));
+    EXPECT_EQ(View()->FocusedList(), IDC_NETWORK_LIST);
+
+    // Refresh: its menu text, and the network filter back on all networks.
+    CTestCmdUI refresh;
+    refresh.m_nID = ID_OPTIONS_REFRESH;
+    refresh.DoUpdate(Doc(), TRUE);
+    EXPECT_TRUE(refresh.m_bEnabled);
+    HWND netFilter = GetDlgItem(View()->m_hWnd, IDC_NETWORK_FILTER);
+    SendMessage(netFilter, CB_SETCURSEL, 0, 0);
+    SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_NETWORK_FILTER, CBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(netFilter));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(View()->m_hWnd, IDC_NETWORK_LIST)));
+    Command(ID_OPTIONS_REFRESH);
+    EXPECT_EQ(SendMessage(netFilter, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(View()->m_hWnd, IDC_NETWORK_LIST)));
+    EXPECT_TRUE(Until([&] { return Rows(List()).size() == 2; }));
+
+    // Ctrl+F4 is swallowed and the system menu's Close is grayed.
+    MSG f4{List(), WM_KEYDOWN, VK_F4, 0, 0, {}};
+    EXPECT_TRUE(app.PreTranslateMessage(&f4));
+    CFrameWnd* frame = View()->GetParentFrame();
+    EXPECT_TRUE(GetMenuState(GetSystemMenu(frame->m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+
+    // The window goes: the devices forget their owner, then go with the tables.
+    CKorvaDevice* a = Element("A")->device;
+    ktw::ClearTraceLog();
+    Doc()->OnCloseDocument();
+    EXPECT_EQ(Doc(), nullptr);
+    EXPECT_FALSE(app.IsDeviceRegistered(a)); // detached, then deleted with the tables
+    std::vector<std::string> traces;
+    for (const std::string& t : ktw::TraceLog())
+        if (t.rfind("CKTWDeviceListView::OnDestroy", 0) == 0)
+            traces.push_back(t);
+    EXPECT_EQ(traces, (Calls{"CKTWDeviceListView::OnDestroy - calling ClearOldDeviceObjects(FALSE, TRUE)\n",
+                             "CKTWDeviceListView::OnDestroy - calling ClearDeviceObjects(FALSE, TRUE)\n"}));
+}
+
 } // namespace
