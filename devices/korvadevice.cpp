@@ -49,6 +49,7 @@ CKorvaDevice::CKorvaDevice(CWnd* owner, LPCSTR name, const ML_ADDRESS* address, 
 
 CKorvaDevice::~CKorvaDevice()
 {
+    owner_ = nullptr; // the closing documents must not ask for this device's deletion
     for (CDocument*& d : documents_) {
         if (d) {
             CDocument* doc = d;

@@ -417,6 +417,7 @@ TEST_F(Commands, SelectAllRefreshAndTheWindowThatCannotBeClosed)
         ui.DoUpdate(Doc(), TRUE);
         return ui.m_bEnabled != FALSE;
     };
+    EXPECT_EQ(GetFocus(), List()); // the activated window's device list
     // Select All works on the list that has the focus.
     SetFocus(GetDlgItem(View()->m_hWnd, IDC_TYPE_FILTER));
     EXPECT_EQ(View()->FocusedList(), 0);
