@@ -31,7 +31,6 @@ private:
 
     ML_CREDENTIALS credentials_{};
     BOOL standardServerType_ = FALSE;
-    BOOL newerSoftware_ = FALSE;
 };
 
 class CTidewellPlusDevice : public CTidewell2Device {
