@@ -13,6 +13,9 @@
 namespace {
 
 std::string g_iniPath;
+// The seven controls of the form.
+constexpr int kControls[] = {IDC_TYPE_FILTER,    IDC_TYPE_LIST,     IDC_NETWORK_LIST,  IDC_DEVICE_LIST,
+                             IDC_NETWORK_FILTER, IDC_DEVICE_HEADER, IDC_NETWORK_HEADER};
 BOOL g_networkRunning = FALSE;
 
 CString Str(UINT id)
@@ -138,15 +141,11 @@ void CKTWDeviceListView::OnInitialUpdate()
     if (networkRunning_ && IpxGetOwnAddress(4, &own) == 0 && NetLong(own.network) == 0)
         devices_->SetAgeing(FALSE);
     if (!networkRunning_) {
-        for (int id : {IDC_TYPE_FILTER, IDC_TYPE_LIST, IDC_NETWORK_LIST, IDC_DEVICE_LIST, IDC_NETWORK_FILTER,
-                       IDC_DEVICE_HEADER, IDC_NETWORK_HEADER})
+        for (int id : kControls)
             ::EnableWindow(Item(id), FALSE);
     }
     EndWaitCursor();
 }
-
-constexpr int kControls[] = {IDC_TYPE_FILTER,    IDC_TYPE_LIST,     IDC_NETWORK_LIST,  IDC_DEVICE_LIST,
-                             IDC_NETWORK_FILTER, IDC_DEVICE_HEADER, IDC_NETWORK_HEADER};
 
 void CKTWDeviceListView::EnableControls(BOOL enable)
 {

@@ -469,4 +469,36 @@ TEST_F(Commands, SelectAllRefreshAndTheWindowThatCannotBeClosed)
                              "CKTWDeviceListView::OnDestroy - calling ClearDeviceObjects(FALSE, TRUE)\n"}));
 }
 
+TEST_F(Commands, TheRoutersOwnDeviceObjectsRunTheCommands)
+{
+    Start({Router("A"), Router("B"), R"({"name": "P", "type": "K490-012", "sap_interval": 30})"}, 3);
+    CKTWDeviceListView::DeviceFactory = nullptr;
+    ktw::ClearTraceLog();
+    Select({"A", "P"});
+    auto* a = dynamic_cast<CTidewell2Device*>(Element("A")->device);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(dynamic_cast<CTidewellPlusDevice*>(Element("P")->device), nullptr);
+    char created[64];
+    std::snprintf(created, sizeof created, "Creating CTidewell2Device - %p\n", static_cast<void*>(a));
+    EXPECT_NE(std::find(ktw::TraceLog().begin(), ktw::TraceLog().end(), created), ktw::TraceLog().end());
+    // Clear Configuration declined: nothing is set on either router.
+    for (const char* r : {"A", "P"})
+        sim->ClearRecord(r);
+    driver.ExpectBox("Do you really want to clear the configuration in the selected devices?", IDCANCEL);
+    Command(32779);
+    for (const char* r : {"A", "P"})
+        for (const auto& e : sim->Record(r, "snmp"))
+            EXPECT_NE(e.field("pdu"), "set") << r;
+    // Restart of A alone: the login, the question, the set of the operating mode, and the row
+    // leaves the list.
+    Select({"A"});
+    driver.ExpectBox("Do you really want to restart the device A?", IDOK);
+    Command(32782);
+    int sets = 0;
+    for (const auto& e : sim->Record("A", "snmp"))
+        sets += e.direction == "rx" && e.field("pdu") == "set";
+    EXPECT_EQ(sets, 1);
+    EXPECT_EQ(Rows(List()), (Calls{"B", "P"}));
+}
+
 } // namespace
