@@ -206,7 +206,7 @@ void CKTWDeviceListDoc::DoDeviceCommand(UINT id)
     CDeviceElementList* devices = view_->Devices();
     auto find = [&](const Target& t) -> DeviceElement* {
         DeviceElement* e = nullptr;
-        if (t.name.empty() || !view_ || !view_->Devices() || !devices->FindElement(t.name.c_str(), t.type, &e))
+        if (t.name.empty() || !view_ || view_->Devices() != devices || !devices->FindElement(t.name.c_str(), t.type, &e))
             return nullptr;
         return e;
     };
@@ -290,7 +290,7 @@ void CKTWDeviceListDoc::DoDeviceCommand(UINT id)
 
     if (id == ID_SET_DATE_TIME)
         delete timeDialog;
-    if (id == ID_DOWNLOAD || id == ID_RESTART || id == ID_CLEAR_AND_DOWNLOAD) {
+    if ((id == ID_DOWNLOAD || id == ID_RESTART || id == ID_CLEAR_AND_DOWNLOAD) && view_ && view_->Devices()) {
         // Restarted and downloaded routers leave the list until they advertise again.
         for (std::size_t i = n; i-- > 0;) {
             if (targets[i].notDone)
