@@ -2,10 +2,13 @@
 // pass that polls the network, and the MDI frame with its toolbar, status bar and menus.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/ui/framework/framework.h"
 
 class CResourceStatusDialog;
+class CKorvaDevice;
+class CKTWDeviceListDoc;
 
 // Network capability flags.
 enum : DWORD { NETSTART_MSGLIB = 0x1, NETSTART_NETWARE_DRV = 0x2, NETSTART_BINDERY = 0x8 };
@@ -73,6 +76,20 @@ private:
     bool networkDown_ = false;
     CDocTemplate* deviceListTemplate_ = nullptr;
     CResourceStatusDialog* resourceMonitor_ = nullptr; // deletes itself with its window
+
+    // ---- the register of live device objects and the device list's document ----
+public:
+    // Deletes the devices still registered, the most recent first.
+    ~CKTWApp() override;
+    void AddDevice(CKorvaDevice* device);
+    // A device that is not registered only leaves a trace.
+    void RemoveDevice(CKorvaDevice* device);
+    BOOL IsDeviceRegistered(const CKorvaDevice* device) const;
+    CKTWDeviceListDoc* GetDeviceListDoc() const;
+    void SetDeviceListDoc(CKTWDeviceListDoc* document);
+
+private:
+    std::vector<CKorvaDevice*> devices_;
 };
 
 // The network start of the console: the IPX driver and the Message Library.

@@ -4,13 +4,18 @@
 #include <strings.h>
 
 #include "devicelist/byteorder.h"
+#include "app/consoleapp.h"
 #include "devicelist/devicelistdoc.h"
+#include "devices/tidewelldevices.h"
 #include "platform/ui/core/messages.h"
 #include "platform/win/profile.h"
 
 namespace {
 
 std::string g_iniPath;
+// The seven controls of the form.
+constexpr int kControls[] = {IDC_TYPE_FILTER,    IDC_TYPE_LIST,     IDC_NETWORK_LIST,  IDC_DEVICE_LIST,
+                             IDC_NETWORK_FILTER, IDC_DEVICE_HEADER, IDC_NETWORK_HEADER};
 BOOL g_networkRunning = FALSE;
 
 CString Str(UINT id)
@@ -45,18 +50,24 @@ BEGIN_MESSAGE_MAP(CKTWDeviceListView, CFormView)
     ON_LBN_SELCHANGE(IDC_DEVICE_LIST, OnDeviceSelection)
     ON_LBN_DBLCLK(IDC_DEVICE_LIST, OnDeviceDoubleClick)
     ON_MESSAGE(WM_DELETEDEVICE, OnDeleteDevice)
+    ON_CONTROL(LBN_SETFOCUS, IDC_TYPE_LIST, OnTypeListFocus)
+    ON_CONTROL(LBN_SETFOCUS, IDC_NETWORK_LIST, OnNetworkListFocus)
+    ON_CONTROL(LBN_SETFOCUS, IDC_DEVICE_LIST, OnDeviceListFocus)
+    ON_CONTROL(LBN_KILLFOCUS, IDC_TYPE_LIST, OnListFocusLost)
+    ON_CONTROL(LBN_KILLFOCUS, IDC_NETWORK_LIST, OnListFocusLost)
+    ON_CONTROL(LBN_KILLFOCUS, IDC_DEVICE_LIST, OnListFocusLost)
+    ON_CONTROL(LBN_SETFOCUS, IDC_DEVICE_HEADER, OnDeviceHeaderFocus)
+    ON_CONTROL(LBN_SETFOCUS, IDC_NETWORK_HEADER, OnNetworkHeaderFocus)
 END_MESSAGE_MAP()
+
+std::function<CKorvaDevice*(CKTWDeviceListView*, DeviceElement*, const ML_ADDRESS&)> CKTWDeviceListView::DeviceFactory;
 
 CKTWDeviceListView::CKTWDeviceListView() : CFormView(IDD_DEVICE_LIST) {}
 
 CKTWDeviceListView::~CKTWDeviceListView()
 {
     if (auto* doc = CKTWDeviceListDoc::Current(); doc && doc->GetView() == this)
-        doc->SetView(nullptr);
-    if (devices_) {
-        devices_->ClearOldDeviceObjects(FALSE, TRUE);
-        devices_->ClearDeviceObjects(FALSE, TRUE);
-    }
+        doc->SetView(nullptr); // a view whose window never got its destroy message
     devices_.reset();
     networks_.reset();
     types_.reset();
@@ -66,6 +77,16 @@ HWND CKTWDeviceListView::Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
 
 void CKTWDeviceListView::DoDataExchange(CDataExchange* dx)
 {
+    DDX_Control(dx, IDC_TYPE_FILTER, typeFilterBox_);
+    DDX_Control(dx, IDC_TYPE_LIST, typeList_);
+    DDX_Control(dx, IDC_NETWORK_FILTER, networkFilterBox_);
+    DDX_Control(dx, IDC_NETWORK_HEADER, networkHeader_);
+    DDX_Control(dx, IDC_DEVICE_HEADER, deviceHeader_);
+    // The two lists take their own scroll messages, so that their headers follow.
+    if (!networkList_.m_hWnd)
+        networkList_.SubclassDlgItem(IDC_NETWORK_LIST, this);
+    if (!deviceList_.m_hWnd)
+        deviceList_.SubclassDlgItem(IDC_DEVICE_LIST, this);
     DDX_CBIndex(dx, IDC_TYPE_FILTER, typeFilter_);
     DDX_CBIndex(dx, IDC_NETWORK_FILTER, networkFilter_);
 }
@@ -84,7 +105,10 @@ void CKTWDeviceListView::OnInitialUpdate()
         ::SendMessage(typeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(id))));
     for (UINT id : {61246u, 61245u})
         ::SendMessage(netCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(id))));
+    BeginWaitCursor();
     CFormView::OnInitialUpdate();
+    networkList_.SetHeader(&networkHeader_);
+    deviceList_.SetHeader(&deviceHeader_);
     if (CFrameWnd* frame = GetParentFrame()) {
         if (HMENU sys = ::GetSystemMenu(frame->m_hWnd, FALSE))
             ::EnableMenuItem(sys, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
@@ -117,10 +141,54 @@ void CKTWDeviceListView::OnInitialUpdate()
     if (networkRunning_ && IpxGetOwnAddress(4, &own) == 0 && NetLong(own.network) == 0)
         devices_->SetAgeing(FALSE);
     if (!networkRunning_) {
-        for (int id : {IDC_TYPE_FILTER, IDC_TYPE_LIST, IDC_NETWORK_LIST, IDC_DEVICE_LIST, IDC_NETWORK_FILTER,
-                       IDC_DEVICE_HEADER, IDC_NETWORK_HEADER})
+        for (int id : kControls)
             ::EnableWindow(Item(id), FALSE);
     }
+    EndWaitCursor();
+}
+
+void CKTWDeviceListView::EnableControls(BOOL enable)
+{
+    if (!enable) {
+        enabledBefore_.clear();
+        for (int id : kControls) {
+            enabledBefore_.push_back(::IsWindowEnabled(Item(id)));
+            ::EnableWindow(Item(id), FALSE);
+        }
+        return;
+    }
+    // Each control gets back the state it had.
+    for (std::size_t i = 0; i < enabledBefore_.size() && i < std::size(kControls); ++i)
+        ::EnableWindow(Item(kControls[i]), enabledBefore_[i]);
+    enabledBefore_.clear();
+}
+
+void CKTWDeviceListView::OnDestroy()
+{
+    if (auto* doc = dynamic_cast<CKTWDeviceListDoc*>(GetDocument()); doc && doc->GetView() == this)
+        doc->SetView(nullptr);
+    if (devices_) {
+        TRACE("CKTWDeviceListView::OnDestroy - calling ClearOldDeviceObjects(FALSE, TRUE)\n");
+        devices_->ClearOldDeviceObjects(FALSE, TRUE);
+        TRACE("CKTWDeviceListView::OnDestroy - calling ClearDeviceObjects(FALSE, TRUE)\n");
+        devices_->ClearDeviceObjects(FALSE, TRUE);
+    }
+    CFormView::OnDestroy();
+}
+
+BOOL CKTWDeviceListView::PreTranslateMessage(MSG* msg)
+{
+    // The window cannot be closed with Ctrl+F4.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F4)
+        return TRUE;
+    return CFormView::PreTranslateMessage(msg);
+}
+
+void CKTWDeviceListView::OnActivateView(BOOL activate, CView* activated, CView* deactivated)
+{
+    CFormView::OnActivateView(activate, activated, deactivated);
+    if (activate && activated == this)
+        ::SetFocus(Item(IDC_DEVICE_LIST));
 }
 
 void CKTWDeviceListView::OnTypeFilter()
@@ -249,13 +317,30 @@ void CKTWDeviceListView::OnDeviceDoubleClick()
     HWND lb = Item(IDC_DEVICE_LIST);
     if (::SendMessage(lb, LB_GETSELCOUNT, 0, 0) != 1)
         return;
+    char user[48] = "root";
+    char password[17] = {};
+    auto* doc = dynamic_cast<CKTWDeviceListDoc*>(GetDocument());
+    if (doc && !doc->CheckResources(TRUE))
+        return;
+    CreateSelectedDeviceObjects();
     int row = -1;
     ::SendMessage(lb, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&row));
-    LRESULT d = ::SendMessage(lb, LB_GETITEMDATA, row, 0);
-    if (row < 0 || d == LB_ERR || d == 0)
+    LRESULT d = row < 0 ? LB_ERR : ::SendMessage(lb, LB_GETITEMDATA, row, 0);
+    if (d == LB_ERR || d == 0)
         return;
-    // No configuration window can be opened for this row here: say why.
     auto* e = reinterpret_cast<DeviceElement*>(d);
+    if (doc && doc->IsCommandEnabled(ID_GET_CONFIGURATION)) {
+        BeginWaitCursor();
+        if (CKorvaDevice* device = e->device) {
+            device->AddHold(); // the login dispatches messages
+            if (device->Authenticate(user, password, TRUE))
+                device->OpenConfigDocument();
+            device->ReleaseHold();
+        }
+        EndWaitCursor();
+        return;
+    }
+    // No configuration window for this row: say why.
     CString text;
     if (DeviceElementStatus(*e) == DEVICE_UP) {
         CString title;
@@ -267,29 +352,111 @@ void CKTWDeviceListView::OnDeviceDoubleClick()
     AfxMessageBox(text, MB_OK);
 }
 
+void CKTWDeviceListView::CreateSelectedDeviceObjects()
+{
+    HWND lb = Item(IDC_DEVICE_LIST);
+    int n = static_cast<int>(::SendMessage(lb, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        if (::SendMessage(lb, LB_GETSEL, i, 0) <= 0)
+            continue;
+        LRESULT d = ::SendMessage(lb, LB_GETITEMDATA, i, 0);
+        if (d == LB_ERR || d == 0)
+            continue;
+        auto* e = reinterpret_cast<DeviceElement*>(d);
+        if (!e->device && DeviceElementIsKnownFamily(*e))
+            e->device = CreateDeviceObject(e);
+    }
+}
+
+CKorvaDevice* CKTWDeviceListView::CreateDeviceObject(DeviceElement* element)
+{
+    // The route record lives only while the device copies it.
+    ML_ADDRESS address{};
+    IPX_ROUTE route{};
+    BuildDeviceAddress(&address, &route, element);
+    CKorvaDevice* device = nullptr;
+    if (DeviceFactory) {
+        device = DeviceFactory(this, element, address);
+        TRACE("Creating scripted device - %p\n", static_cast<void*>(device));
+    } else if (element->makerFamily == 8) {
+        device = new CTidewell2Device(this, element->Name(), &address, element->medium);
+        TRACE("Creating CTidewell2Device - %p\n", static_cast<void*>(device));
+    } else if (element->makerFamily == 16) {
+        device = new CTidewellPlusDevice(this, element->Name(), &address, element->medium);
+        TRACE("Creating CTidewellPlusDevice - %p\n", static_cast<void*>(device));
+    } else {
+        device = new CKorvaDevice(this, element->Name(), &address, 1);
+        TRACE("Creating generic CKorvaDevice - %p\n", static_cast<void*>(device));
+    }
+    return device;
+}
+
+void CKTWDeviceListView::RefreshDeviceAddress(LPCSTR name, ML_ADDRESS* address, IPX_ROUTE* route)
+{
+    DeviceElement* e = nullptr;
+    if (!devices_ || !devices_->FindElement(name, address->serverType, &e))
+        return;
+    BuildDeviceAddress(address, route, e);
+}
+
 LRESULT CKTWDeviceListView::OnDeleteDevice(WPARAM force, LPARAM lParam)
 {
     auto* device = reinterpret_cast<CKorvaDevice*>(lParam);
-    if (!device || !devices_)
+    if (!device)
         return 0;
-    TRACE("examining %p for deletion\n", static_cast<void*>(device));
-    // Only a device that an element of the table holds is deleted here: a pointer that no
-    // element holds (gone already, or never one of ours) is left alone.
-    DeviceElement* element = nullptr;
-    for (DeviceElement* e = devices_->NextElement(nullptr); e; e = devices_->NextElement(e))
-        if (e->device == device)
-            element = e;
-    if (!element)
+    // Only a live device object of the register is looked at: any other pointer is not
+    // touched at all.
+    auto* app = dynamic_cast<CKTWApp*>(AfxGetApp());
+    if (!app || !app->IsDeviceRegistered(device))
         return 1;
-    HWND lb = Item(IDC_DEVICE_LIST);
-    int row = element->hasRow ? devices_->FindRow(element) : -1;
-    bool selected = row >= 0 && ::SendMessage(lb, LB_GETSEL, row, 0) > 0;
-    if (force || !selected) {
-        if (selected)
-            ::SendMessage(lb, LB_SETSEL, FALSE, row);
-        element->device = nullptr;
-        delete device;
-        TRACE("SHOCK: deleting %p\n", static_cast<void*>(device));
+    // While a command dispatches messages the device is deleted at the next idle pass.
+    auto* doc = dynamic_cast<CKTWDeviceListDoc*>(GetDocument());
+    if (doc && doc->CommandRunning()) {
+        pendingDeletes_.emplace_back(device, static_cast<BOOL>(force));
+        return 1;
     }
+    DeleteDevice(device, static_cast<BOOL>(force));
     return 1;
+}
+
+void CKTWDeviceListView::DeletePendingDevices()
+{
+    auto* app = dynamic_cast<CKTWApp*>(AfxGetApp());
+    std::vector<std::pair<CKorvaDevice*, BOOL>> pending;
+    pending.swap(pendingDeletes_);
+    for (const auto& [device, force] : pending)
+        if (app && app->IsDeviceRegistered(device)) // it may have gone meanwhile
+            DeleteDevice(device, force);
+}
+
+void CKTWDeviceListView::DeleteDevice(CKorvaDevice* device, BOOL force)
+{
+    TRACE("examining %p for deletion\n", static_cast<void*>(device));
+    DeviceElement* element = nullptr;
+    bool selected = false;
+    int row = -1;
+    HWND lb = Item(IDC_DEVICE_LIST);
+    if (devices_ && (!devices_->FindElement(device->GetName(), device->GetServerType(), &element) ||
+                     element->device != device)) {
+        // The element of that name holds another device (or there is none): an element that
+        // still holds this one must not keep a deleted pointer.
+        for (DeviceElement* e = devices_->NextElement(nullptr); e; e = devices_->NextElement(e))
+            if (e->device == device)
+                element = e;
+    }
+    if (element && element->hasRow) {
+        row = devices_->FindRow(element);
+        selected = row >= 0 && ::SendMessage(lb, LB_GETSEL, row, 0) > 0;
+    }
+    if (!force && selected)
+        return; // a device whose row is selected is kept
+    if (device->HasOpenDocuments())
+        return; // busy: its windows or a running command still use it
+    if (selected)
+        ::SendMessage(lb, LB_SETSEL, FALSE, row);
+    // The element forgets only its own device.
+    if (element && element->device == device)
+        element->device = nullptr;
+    delete device;
+    TRACE("SHOCK: deleting %p\n", static_cast<void*>(device));
 }

@@ -167,7 +167,7 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     int row = View()->Devices()->FindRow(head_);
     SendMessage(devices, LB_SETSEL, FALSE, -1);
     SendMessage(devices, LB_SETSEL, TRUE, row);
-    CKorvaDevice stray;
+    int stray = 0; // not a device of the register: never looked at
     EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(&stray)), 1);
     EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(device)), 1);
     EXPECT_EQ(head_->device, device);
