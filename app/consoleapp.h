@@ -1,14 +1,15 @@
 // The console's application object and main window: start-up in its fixed order, the idle
-// pass that polls the network, and the MDI frame with its toolbar, status bar and menus.
+// pass that polls the network, the end of the session, and the MDI frame with its toolbar,
+// status bar and menus.
 #pragma once
 #include <string>
 
+#include "bindery/netstart.h"
 #include "platform/ui/framework/framework.h"
 
 class CResourceStatusDialog;
-
-// Network capability flags.
-enum : DWORD { NETSTART_MSGLIB = 0x1, NETSTART_NETWARE_DRV = 0x2, NETSTART_BINDERY = 0x8 };
+class CUserListSettings;
+class CPreferencesDocument;
 
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
@@ -23,8 +24,17 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
-    // The session ends: the documents close and the network shuts down (once).
+    void OnCompacting(UINT cpuTime) override;
+    // Windows asks whether the session may end: no idle work once the answer is yes.
+    BOOL OnQueryEndSession() override;
+    // The session ends (the documents close and the network shuts down) or goes on.
     void OnEndSession(BOOL ending) override;
+
+    void OnBindery();
+    void OnDownload() {}
+    void OnUpdateDisable(CCmdUI* cmdUI);
+    void OnUpdateFileSaveAs(CCmdUI* cmdUI);
+    void OnUpdateBindery(CCmdUI* cmdUI);
 
 private:
     CMenu* fullMenu_ = nullptr;
@@ -44,9 +54,16 @@ public:
     DWORD NetworkFlags() const { return networkFlags_; }
     const std::string& IniPath() const { return iniPath_; }
     const std::string& DataPath() const { return dataPath_; }
+    // The folder of the INI file with a trailing backslash, or empty when unknown.
+    CString GetDataPath() const { return CString(dataPath_.c_str()); }
     // The INI file: in the folder the environment variable "VornK490" names, else where the
     // system's file search finds "VornK490.INI", else the bare name; with its folder.
     static std::string FindIniPath(std::string* dataPath);
+
+    // NULL when start-up could not open it.
+    CPreferencesDocument* GetPreferencesDoc() const { return preferencesDoc_; }
+    CUserListSettings* GetUserListSettings() const { return userListSettings_; }
+    CDocTemplate* GetPreferencesTemplate() const { return preferencesTemplate_; }
 
     // Tests replace the network start (0 for no network).
     static DWORD (*StartNetwork)();
@@ -61,19 +78,29 @@ public:
     // Called by the monitor as its window goes.
     void ForgetResourceMonitor(CResourceStatusDialog* monitor);
 
-    // Ends the Message Library and the IPX driver; a second call does nothing.
+    // Idle processing on or off (off between an accepted end-of-session query and its end).
+    void EnableIdle(BOOL enable) { idleEnabled_ = enable; }
+    BOOL IsIdleEnabled() const { return idleEnabled_; }
+
+    // Ends the Message Library and the IPX driver and frees the NetWare libraries; a
+    // second call does nothing.
     void ShutDownNetwork();
 
 private:
     void OnAppAbout();
+    void OnPreferences();
+    void OnUpdatePreferences(CCmdUI* cmdUI);
+    // The command line names a document to open, unless it starts with -e or /e.
+    BOOL OpenCommandLineDocument();
+    void OpenPreferences();
 
     DWORD networkFlags_ = 0;
+    CUserListSettings* userListSettings_ = nullptr;
+    CPreferencesDocument* preferencesDoc_ = nullptr;
+    CDocTemplate* preferencesTemplate_ = nullptr;
+    CDocTemplate* deviceListTemplate_ = nullptr;
     std::string iniPath_;
     std::string dataPath_;
-    bool networkDown_ = false;
-    CDocTemplate* deviceListTemplate_ = nullptr;
     CResourceStatusDialog* resourceMonitor_ = nullptr; // deletes itself with its window
+    BOOL idleEnabled_ = TRUE;
 };
-
-// The network start of the console: the IPX driver and the Message Library.
-DWORD InitNetwork();

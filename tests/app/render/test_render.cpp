@@ -121,7 +121,7 @@ TEST(ConsoleRender, ResourceMonitorAndAboutBox)
         ktw::qt::StopRenderer();
     }
     ktw::SetResourceProbe({});
-    CKTWApp::StartNetwork = InitNetwork;
+    CKTWApp::StartNetwork = InitNetworkAndBindery;
     unsetenv("VornK490");
 }
 
