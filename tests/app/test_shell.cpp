@@ -145,6 +145,21 @@ TEST_F(ShellTest, WithoutADeviceListTheFrameDisablesTheDeviceCommands)
     EXPECT_EQ(ktw::TraceLog(), (std::vector<std::string>{"OnCompacting notified - memory is scarce!!\n"}));
 }
 
+TEST_F(ShellTest, TheHelpCommandsAndPrintSetupAreTheFrameworks)
+{
+    StartOffline();
+    const std::pair<UINT, UINT> help[] = {
+        {ID_HELP_INDEX, HELP_INDEX}, {ID_HELP_USING, HELP_HELPONHELP}, {ID_DEFAULT_HELP, HELP_INDEX}};
+    for (const auto& [command, cmd] : help) {
+        Frame()->SendMessage(WM_COMMAND, command, 0);
+        ASSERT_FALSE(app.m_helpCalls.empty());
+        EXPECT_EQ(app.m_helpCalls.back().cmd, cmd) << command;
+    }
+    driver.ExpectPrint(true);
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP, 0);
+    EXPECT_EQ(driver.PendingExpectations(), 0u);
+}
+
 // ---- the end of the Windows session ----
 
 TEST_F(ShellTest, TheEndOfTheSessionStopsIdleWorkAndShutsTheNetworkDownOnce)
