@@ -21,13 +21,6 @@ DWORD (*CKTWApp::StartNetwork)() = InitNetworkAndBindery;
 const char* CKTWApp::GridControlClass = "SpreadSheet";
 
 namespace {
-// Commands the main frame answers when no device list is active.
-constexpr UINT ID_ACTIONS_DOWNLOAD = 32780;
-constexpr UINT ID_ACTIONS_RESTART = 32782;
-constexpr UINT ID_SECURITY_BINDERY = 32791;
-constexpr UINT ID_SECURITY_ADMIN_PASSWORD = 32792;
-constexpr UINT ID_OPTIONS_PREFERENCES = 32800;
-
 constexpr UINT IDS_SAVE_AS = 141;
 constexpr UINT IDS_DEVICE_LIST_TITLE = 61255;
 
@@ -55,13 +48,13 @@ CKTWApp* App() { return static_cast<CKTWApp*>(AfxGetApp()); }
 
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
-ON_COMMAND(ID_SECURITY_BINDERY, OnBindery)
-ON_COMMAND(ID_ACTIONS_DOWNLOAD, OnDownload)
-ON_UPDATE_COMMAND_UI(ID_ACTIONS_DOWNLOAD, OnUpdateDisable)
-ON_UPDATE_COMMAND_UI(ID_ACTIONS_RESTART, OnUpdateDisable)
-ON_UPDATE_COMMAND_UI(ID_SECURITY_ADMIN_PASSWORD, OnUpdateDisable)
+ON_COMMAND(ConsoleCommand::Bindery, OnBindery)
+ON_COMMAND(ConsoleCommand::Download, OnDownload)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::Download, OnUpdateDisable)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::Restart, OnUpdateDisable)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::AdminPassword, OnUpdateDisable)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdateFileSaveAs)
-ON_UPDATE_COMMAND_UI(ID_SECURITY_BINDERY, OnUpdateBindery)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::Bindery, OnUpdateBindery)
 END_MESSAGE_MAP()
 
 CMainFrame::~CMainFrame()
@@ -146,8 +139,8 @@ void CMainFrame::SetMenuMode(BOOL full)
 // New, Open, Print Setup and the help commands are the framework's own handlers.
 BEGIN_MESSAGE_MAP(CKTWApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-ON_COMMAND(ID_OPTIONS_PREFERENCES, OnPreferences)
-ON_UPDATE_COMMAND_UI(ID_OPTIONS_PREFERENCES, OnUpdatePreferences)
+ON_COMMAND(ConsoleCommand::Preferences, OnPreferences)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::Preferences, OnUpdatePreferences)
 END_MESSAGE_MAP()
 
 void CKTWApp::OnAppAbout()

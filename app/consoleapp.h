@@ -8,6 +8,16 @@
 #include "platform/ui/framework/framework.h"
 
 class CResourceStatusDialog;
+
+// Commands the main frame and the application answer themselves; the frame disables the
+// device commands among them when no device list is active.
+struct ConsoleCommand {
+    static constexpr UINT Download = 32780;
+    static constexpr UINT Restart = 32782;
+    static constexpr UINT Bindery = 32791;
+    static constexpr UINT AdminPassword = 32792;
+    static constexpr UINT Preferences = 32800;
+};
 class CUserListSettings;
 class CPreferencesDocument;
 

@@ -24,11 +24,6 @@
 
 namespace {
 
-constexpr UINT ID_ACTIONS_DOWNLOAD = 32780;
-constexpr UINT ID_ACTIONS_RESTART = 32782;
-constexpr UINT ID_SECURITY_BINDERY = 32791;
-constexpr UINT ID_SECURITY_ADMIN_PASSWORD = 32792;
-constexpr UINT ID_OPTIONS_PREFERENCES = 32800;
 constexpr int kActionsPopup = 3;
 constexpr int kSecurityPopup = 4;
 
@@ -96,7 +91,7 @@ TEST_P(BinderyTest, TheBinderyCommandNeedsTheBinderyLibrary)
     ASSERT_TRUE(app.InitInstance()); // the network runs: no question
     EXPECT_EQ(driver.Transcript().size(), 0u);
     EXPECT_EQ(app.NetworkFlags(), GetParam().flags);
-    EXPECT_EQ(Enabled(kSecurityPopup, ID_SECURITY_BINDERY), GetParam().bindery);
+    EXPECT_EQ(Enabled(kSecurityPopup, ConsoleCommand::Bindery), GetParam().bindery);
     if (GetParam().bindery) {
         std::string caption;
         driver.Then([&] {
@@ -104,7 +99,7 @@ TEST_P(BinderyTest, TheBinderyCommandNeedsTheBinderyLibrary)
             EXPECT_EQ(GetParent(driver.Active()), Frame()->m_hWnd);
             driver.Click(IDCANCEL);
         });
-        EXPECT_TRUE(driver.Command(Frame()->m_hWnd, ID_SECURITY_BINDERY));
+        EXPECT_TRUE(driver.Command(Frame()->m_hWnd, ConsoleCommand::Bindery));
         EXPECT_EQ(caption, "NetWare 3.11 Bindery Services");
     }
     // The network goes down at exit, the libraries with it.
@@ -125,13 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShellTest, WithoutADeviceListTheFrameDisablesTheDeviceCommands)
 {
     StartOffline();
-    EXPECT_FALSE(Enabled(kSecurityPopup, ID_SECURITY_BINDERY));
+    EXPECT_FALSE(Enabled(kSecurityPopup, ConsoleCommand::Bindery));
     // A user list is active: its window has no device commands.
     FileNew(0);
     ASSERT_EQ(Children(), (std::vector<std::string>{"CKTWDeviceListDoc", "CKTWUserListDoc"}));
-    EXPECT_FALSE(Enabled(kActionsPopup, ID_ACTIONS_DOWNLOAD));
-    EXPECT_FALSE(Enabled(kActionsPopup, ID_ACTIONS_RESTART));
-    EXPECT_FALSE(Enabled(kSecurityPopup, ID_SECURITY_ADMIN_PASSWORD));
+    EXPECT_FALSE(Enabled(kActionsPopup, ConsoleCommand::Download));
+    EXPECT_FALSE(Enabled(kActionsPopup, ConsoleCommand::Restart));
+    EXPECT_FALSE(Enabled(kSecurityPopup, ConsoleCommand::AdminPassword));
     // Save As gets back its plain text.
     HMENU file = GetSubMenu(GetMenu(Frame()->m_hWnd), 0);
     ModifyMenu(file, ID_FILE_SAVE_AS, MF_BYCOMMAND | MF_STRING, ID_FILE_SAVE_AS, "Save a Copy &As...");
@@ -343,7 +338,7 @@ TEST_F(ShellTest, ThePreferencesAreTheHiddenDocumentOfTheIniFile)
     // The Preferences command (its menu item is gone) shows the window; closing it keeps the
     // document, and the command makes a new window for it.
     for (int round = 0; round < 2; ++round) {
-        Frame()->SendMessage(WM_COMMAND, ID_OPTIONS_PREFERENCES, 0);
+        Frame()->SendMessage(WM_COMMAND, ConsoleCommand::Preferences, 0);
         EXPECT_EQ(Children(), (std::vector<std::string>{"CKTWDeviceListDoc", "CPreferencesDocument"}));
         EXPECT_EQ(Frame()->GetActiveDocument(), prefs);
         Frame()->MDIGetActive()->SendMessage(WM_CLOSE);
