@@ -149,7 +149,11 @@ void CKTWApp::OnAppAbout()
     about.DoModal();
 }
 
-CKTWApp::CKTWApp() : CWinApp("K490 Management Facility") { RegisterGridEvents(); }
+CKTWApp::CKTWApp() : CWinApp("K490 Management Facility")
+{
+    m_pszExeName = "K490MF.EXE"; // the shell's open command and the help file follow it
+    RegisterGridEvents();
+}
 
 std::string CKTWApp::FindIniPath(std::string* dataPath)
 {

@@ -149,6 +149,7 @@ TEST_F(ShellTest, TheHelpCommandsAndPrintSetupAreTheFrameworks)
         Frame()->SendMessage(WM_COMMAND, command, 0);
         ASSERT_FALSE(app.m_helpCalls.empty());
         EXPECT_EQ(app.m_helpCalls.back().cmd, cmd) << command;
+        EXPECT_EQ(app.m_helpCalls.back().file, "K490MF.HLP");
     }
     driver.ExpectPrint(true);
     Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP, 0);
@@ -209,14 +210,15 @@ struct CommandLineCase {
 
 class CommandLineTest : public ShellTest, public ::testing::WithParamInterface<CommandLineCase> {
 protected:
-    CommandLineTest()
+    CommandLineTest() : previous_(std::filesystem::current_path())
     {
         // Files named like options, in the current folder, where a bare name is looked for.
         std::filesystem::current_path(temp.Path());
         std::ofstream("-edit.kzu") << "";
         std::ofstream("-x list.cn2") << "";
     }
-    ~CommandLineTest() override { std::filesystem::current_path(KTW_BINARY_DIR); }
+    ~CommandLineTest() override { std::filesystem::current_path(previous_); }
+    std::filesystem::path previous_;
 };
 
 TEST_P(CommandLineTest, OnlyAFileThatOpensCascadesTheWindows)
@@ -309,6 +311,11 @@ TEST_F(ShellTest, DroppedFilesOpenAndTheShellKnowsTheFileTypes)
         size = sizeof value;
         ASSERT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, t.type, value, &size), ERROR_SUCCESS);
         EXPECT_STREQ(value, t.name);
+        size = sizeof value;
+        ASSERT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, (std::string(t.type) + "\\shell\\open\\command").c_str(), value,
+                                &size),
+                  ERROR_SUCCESS);
+        EXPECT_STREQ(value, "K490MF.EXE %1");
     }
     char none[16] = {};
     LONG size = sizeof none;
