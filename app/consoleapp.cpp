@@ -1,35 +1,60 @@
 #include "app/consoleapp.h"
 
-
 #include "app/aboutbox.h"
+#include "app/gridevents.h"
+#include "app/preferences.h"
 #include "app/resources.h"
 #include "app/resourcestatus.h"
+#include "bindery/binderydlg.h"
 #include "controls/resources.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/net/ipxdrv.h"
+#include "devices/devicetemplate.h"
+#include "devices/qd2config.h"
 #include "platform/win/dospath.h"
 #include "platform/win/system.h"
+#include "userlist/settings.h"
+#include "userlist/userlistdoc.h"
+#include "userlist/userlistwnd.h"
 
-DWORD InitNetwork()
-{
-    if (IpxDriverInit(4, 3, 0, 16, 8, 120) != 0)
-        return 0;
-    if (MLInit(4) != 0) {
-        IpxDriverShutdown();
-        return 0;
-    }
-    return NETSTART_MSGLIB;
-}
-
-DWORD (*CKTWApp::StartNetwork)() = InitNetwork;
+DWORD (*CKTWApp::StartNetwork)() = InitNetworkAndBindery;
 const char* CKTWApp::GridControlClass = "SpreadSheet";
+
+namespace {
+constexpr UINT IDS_SAVE_AS = 141;
+constexpr UINT IDS_DEVICE_LIST_TITLE = 61255;
+
+// The document templates File New and File Open offer, in this order.
+struct FileTemplate {
+    UINT resource;
+    CRuntimeClass* (*doc)();
+    CRuntimeClass* (*frame)();
+    CRuntimeClass* (*view)();
+    WORD kind;
+};
+const FileTemplate kFileTemplates[] = {
+    {IDR_USERLIST, [] { return RUNTIME_CLASS(CKTWUserListDoc); }, [] { return RUNTIME_CLASS(CUserListFrame); },
+     [] { return RUNTIME_CLASS(CKTWUserListView); }, 1},
+    {IDR_K490_001_CONFIG, [] { return RUNTIME_CLASS(CQD2ConfigDocument); },
+     [] { return RUNTIME_CLASS(CQD2ConfigFrame); }, [] { return RUNTIME_CLASS(CQD2GeneralView); }, 2},
+    {IDR_K490_002_CONFIG, [] { return RUNTIME_CLASS(CQD2ConfigDocument); },
+     [] { return RUNTIME_CLASS(CQD2ConfigFrame); }, [] { return RUNTIME_CLASS(CQD2GeneralView); }, 1},
+};
+
+CKTWApp* App() { return static_cast<CKTWApp*>(AfxGetApp()); }
+} // namespace
 
 // ---- the main window ----
 
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+ON_COMMAND(ConsoleCommand::Bindery, OnBindery)
+ON_COMMAND(ConsoleCommand::Download, OnDownload)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::Download, OnUpdateDisable)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::Restart, OnUpdateDisable)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::AdminPassword, OnUpdateDisable)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdateFileSaveAs)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::Bindery, OnUpdateBindery)
 END_MESSAGE_MAP()
 
 CMainFrame::~CMainFrame()
@@ -60,11 +85,40 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void CMainFrame::OnBindery()
+{
+    CBinderyDialog dialog(this);
+    dialog.DoModal();
+}
+
+void CMainFrame::OnUpdateDisable(CCmdUI* cmdUI) { cmdUI->Enable(FALSE); }
+
+void CMainFrame::OnUpdateFileSaveAs(CCmdUI* cmdUI)
+{
+    CString text;
+    text.LoadString(IDS_SAVE_AS);
+    cmdUI->SetText(text);
+}
+
+void CMainFrame::OnUpdateBindery(CCmdUI* cmdUI) { cmdUI->Enable((App()->NetworkFlags() & NETSTART_BINDERY) != 0); }
+
+void CMainFrame::OnCompacting(UINT) { TRACE("OnCompacting notified - memory is scarce!!\n"); }
+
+BOOL CMainFrame::OnQueryEndSession()
+{
+    if (!CMDIFrameWnd::OnQueryEndSession())
+        return FALSE;
+    App()->EnableIdle(FALSE);
+    return TRUE;
+}
+
 void CMainFrame::OnEndSession(BOOL ending)
 {
     CMDIFrameWnd::OnEndSession(ending);
     if (ending)
-        static_cast<CKTWApp*>(AfxGetApp())->ShutDownNetwork();
+        App()->ShutDownNetwork();
+    else
+        App()->EnableIdle(TRUE);
 }
 
 void CMainFrame::SetMenuMode(BOOL full)
@@ -82,8 +136,11 @@ void CMainFrame::SetMenuMode(BOOL full)
 
 // ---- the application ----
 
+// New, Open, Print Setup and the help commands are the framework's own handlers.
 BEGIN_MESSAGE_MAP(CKTWApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ConsoleCommand::Preferences, OnPreferences)
+ON_UPDATE_COMMAND_UI(ConsoleCommand::Preferences, OnUpdatePreferences)
 END_MESSAGE_MAP()
 
 void CKTWApp::OnAppAbout()
@@ -92,7 +149,11 @@ void CKTWApp::OnAppAbout()
     about.DoModal();
 }
 
-CKTWApp::CKTWApp() : CWinApp("K490 Management Facility") {}
+CKTWApp::CKTWApp() : CWinApp("K490 Management Facility")
+{
+    m_pszExeName = "K490MF.EXE"; // the shell's open command and the help file follow it
+    RegisterGridEvents();
+}
 
 std::string CKTWApp::FindIniPath(std::string* dataPath)
 {
@@ -119,10 +180,21 @@ std::string CKTWApp::FindIniPath(std::string* dataPath)
     return ini;
 }
 
+BOOL CKTWApp::OpenCommandLineDocument()
+{
+    const CString& line = m_lpCmdLine;
+    if (line.IsEmpty())
+        return FALSE;
+    if (line.GetLength() >= 2 && (line[0] == '-' || line[0] == '/') && (line[1] == 'e' || line[1] == 'E'))
+        return FALSE;
+    return OpenDocumentFile(line) != nullptr;
+}
+
 BOOL CKTWApp::InitInstance()
 {
     LoadSharedWindowResources();
     LoadConsoleResources();
+    LoadBinderyResources();
     if (!(GetWinFlags() & WF_ENHANCED)) {
         AfxMessageBox(149, MB_OK);
         return FALSE;
@@ -144,15 +216,16 @@ BOOL CKTWApp::InitInstance()
             return FALSE;
     }
     CKTWDeviceListView::SetSettings(iniPath_.c_str(), networkFlags_ != 0);
-    // The device list's template is not registered: File New never offers it.
-    auto* deviceList = new CMultiDocTemplate(5, RUNTIME_CLASS(CKTWDeviceListDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                             RUNTIME_CLASS(CKTWDeviceListView));
+
+    for (const FileTemplate& t : kFileTemplates)
+        AddDocTemplate(new CDeviceTemplate(t.resource, t.doc(), t.frame(), t.view(), nullptr, t.kind));
+    // The device list's template is not registered: File New and File Open never offer it.
+    deviceListTemplate_ = new CMultiDocTemplate(5, RUNTIME_CLASS(CKTWDeviceListDoc), RUNTIME_CLASS(CMDIChildWnd),
+                                                RUNTIME_CLASS(CKTWDeviceListView));
+
     auto* main = new CMainFrame;
-    if (!main->LoadFrame(2, WS_OVERLAPPEDWINDOW)) {
-        delete deviceList;
+    if (!main->LoadFrame(2, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
         return FALSE;
-    }
-    m_pMainWnd = main;
     // This edition's menu: the About text, and no Preferences in Options.
     for (CMenu* m : {CMenu::FromHandle(::GetMenu(main->m_hWnd)), main->FullMenu()}) {
         CString about;
@@ -162,21 +235,63 @@ BOOL CKTWApp::InitInstance()
         ::RemoveMenu(options, 32800, MF_BYCOMMAND);
         ::RemoveMenu(options, 0, MF_BYPOSITION);
     }
+    m_pMainWnd = main;
     resourceMonitor_ = new CResourceStatusDialog;
     if (!resourceMonitor_->Create(main))
         resourceMonitor_ = nullptr; // a failed creation has deleted it
-    CDocument* doc = deviceList->OpenDocumentFile(nullptr);
-    if (doc)
-        doc->SetTitle("Device List");
+
+    main->DragAcceptFiles();
+    EnableShellOpen();
+    RegisterShellFileTypes();
+
+    CDocument* deviceList = deviceListTemplate_->OpenDocumentFile(nullptr);
+    userListSettings_ = new CUserListSettings;
+    BOOL opened = OpenCommandLineDocument();
     main->ShowWindow(m_nCmdShow);
+    if (deviceList) {
+        CString title;
+        title.LoadString(IDS_DEVICE_LIST_TITLE);
+        deviceList->SetTitle(title);
+    }
+    if (opened)
+        main->MDICascade();
     main->UpdateWindow();
-    deviceListTemplate_ = deviceList;
+    OpenPreferences();
     return TRUE;
 }
 
+void CKTWApp::OpenPreferences()
+{
+    preferencesTemplate_ = new CMultiDocTemplate(IDR_PREFERENCES, RUNTIME_CLASS(CPreferencesDocument),
+                                                 RUNTIME_CLASS(CPreferencesFrame),
+                                                 RUNTIME_CLASS(CPrefsDeviceFilteringTypesView));
+    preferencesDoc_ = static_cast<CPreferencesDocument*>(preferencesTemplate_->OpenDocumentFile(m_pszProfileName, FALSE));
+}
+
+void CKTWApp::OnPreferences()
+{
+    if (!preferencesDoc_ || !preferencesDoc_->GetDocTemplate())
+        return;
+    CDocTemplate* t = preferencesDoc_->GetDocTemplate();
+    CFrameWnd* frame = nullptr;
+    if (POSITION pos = preferencesDoc_->GetFirstViewPosition())
+        frame = preferencesDoc_->GetNextView(pos)->GetParentFrame();
+    else
+        frame = t->CreateNewFrame(preferencesDoc_, nullptr);
+    if (frame)
+        t->InitialUpdateFrame(frame, preferencesDoc_, TRUE);
+}
+
+void CKTWApp::OnUpdatePreferences(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
+
 BOOL CKTWApp::OnIdle(LONG count)
 {
-    BOOL more = CWinApp::OnIdle(count);
+    if (!idleEnabled_)
+        return FALSE;
+    // The command user-interface update runs once after each message; the framework's
+    // second pass only frees the temporary window objects.
+    if (count <= 1)
+        CWinApp::OnIdle(count);
     // No network work while the system is short of resources; the reduced menu offers
     // nothing that opens another window.
     if (resourceMonitor_) {
@@ -189,7 +304,7 @@ BOOL CKTWApp::OnIdle(LONG count)
     if (networkFlags_ != 0)
         if (CKTWDeviceListDoc* doc = CKTWDeviceListDoc::Current())
             doc->PollNetwork();
-    return more;
+    return TRUE;
 }
 
 BOOL CKTWApp::CheckResources(BOOL refresh)
@@ -207,19 +322,18 @@ void CKTWApp::ForgetResourceMonitor(CResourceStatusDialog* monitor)
         resourceMonitor_ = nullptr;
 }
 
-void CKTWApp::ShutDownNetwork()
-{
-    if (networkDown_ || !(networkFlags_ & NETSTART_MSGLIB))
-        return;
-    networkDown_ = true; // once only
-    MLShutdown();
-    IpxDriverShutdown();
-}
+void CKTWApp::ShutDownNetwork() { ShutdownNetworkAndBindery(); }
 
 int CKTWApp::ExitInstance()
 {
+    ShutDownNetwork();
+    delete userListSettings_;
+    userListSettings_ = nullptr;
     delete deviceListTemplate_;
     deviceListTemplate_ = nullptr;
-    ShutDownNetwork();
+    delete preferencesDoc_;
+    preferencesDoc_ = nullptr;
+    delete preferencesTemplate_;
+    preferencesTemplate_ = nullptr;
     return CWinApp::ExitInstance();
 }

@@ -1,17 +1,28 @@
 // The console's application object and main window: start-up in its fixed order, the idle
-// pass that polls the network, and the MDI frame with its toolbar, status bar and menus.
+// pass that polls the network, the end of the session, and the MDI frame with its toolbar,
+// status bar and menus.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "bindery/netstart.h"
 #include "platform/ui/framework/framework.h"
 
 class CResourceStatusDialog;
 class CKorvaDevice;
 class CKTWDeviceListDoc;
 
-// Network capability flags.
-enum : DWORD { NETSTART_MSGLIB = 0x1, NETSTART_NETWARE_DRV = 0x2, NETSTART_BINDERY = 0x8 };
+// Commands the main frame and the application answer themselves; the frame disables the
+// device commands among them when no device list is active.
+struct ConsoleCommand {
+    static constexpr UINT Download = 32780;
+    static constexpr UINT Restart = 32782;
+    static constexpr UINT Bindery = 32791;
+    static constexpr UINT AdminPassword = 32792;
+    static constexpr UINT Preferences = 32800;
+};
+class CUserListSettings;
+class CPreferencesDocument;
 
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
@@ -26,8 +37,17 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
-    // The session ends: the documents close and the network shuts down (once).
+    void OnCompacting(UINT cpuTime) override;
+    // Windows asks whether the session may end: no idle work once the answer is yes.
+    BOOL OnQueryEndSession() override;
+    // The session ends (the documents close and the network shuts down) or goes on.
     void OnEndSession(BOOL ending) override;
+
+    void OnBindery();
+    void OnDownload() {}
+    void OnUpdateDisable(CCmdUI* cmdUI);
+    void OnUpdateFileSaveAs(CCmdUI* cmdUI);
+    void OnUpdateBindery(CCmdUI* cmdUI);
 
 private:
     CMenu* fullMenu_ = nullptr;
@@ -47,9 +67,16 @@ public:
     DWORD NetworkFlags() const { return networkFlags_; }
     const std::string& IniPath() const { return iniPath_; }
     const std::string& DataPath() const { return dataPath_; }
+    // The folder of the INI file with a trailing backslash, or empty when unknown.
+    CString GetDataPath() const { return CString(dataPath_.c_str()); }
     // The INI file: in the folder the environment variable "VornK490" names, else where the
     // system's file search finds "VornK490.INI", else the bare name; with its folder.
     static std::string FindIniPath(std::string* dataPath);
+
+    // NULL when start-up could not open it.
+    CPreferencesDocument* GetPreferencesDoc() const { return preferencesDoc_; }
+    CUserListSettings* GetUserListSettings() const { return userListSettings_; }
+    CDocTemplate* GetPreferencesTemplate() const { return preferencesTemplate_; }
 
     // Tests replace the network start (0 for no network).
     static DWORD (*StartNetwork)();
@@ -64,18 +91,31 @@ public:
     // Called by the monitor as its window goes.
     void ForgetResourceMonitor(CResourceStatusDialog* monitor);
 
-    // Ends the Message Library and the IPX driver; a second call does nothing.
+    // Idle processing on or off (off between an accepted end-of-session query and its end).
+    void EnableIdle(BOOL enable) { idleEnabled_ = enable; }
+    BOOL IsIdleEnabled() const { return idleEnabled_; }
+
+    // Ends the Message Library and the IPX driver and frees the NetWare libraries; a
+    // second call does nothing.
     void ShutDownNetwork();
 
 private:
     void OnAppAbout();
+    void OnPreferences();
+    void OnUpdatePreferences(CCmdUI* cmdUI);
+    // The command line names a document to open, unless it starts with -e or /e.
+    BOOL OpenCommandLineDocument();
+    void OpenPreferences();
 
     DWORD networkFlags_ = 0;
+    CUserListSettings* userListSettings_ = nullptr;
+    CPreferencesDocument* preferencesDoc_ = nullptr;
+    CDocTemplate* preferencesTemplate_ = nullptr;
+    CDocTemplate* deviceListTemplate_ = nullptr;
     std::string iniPath_;
     std::string dataPath_;
-    bool networkDown_ = false;
-    CDocTemplate* deviceListTemplate_ = nullptr;
     CResourceStatusDialog* resourceMonitor_ = nullptr; // deletes itself with its window
+    BOOL idleEnabled_ = TRUE;
 
     // ---- the register of live device objects and the device list's document ----
 public:
@@ -91,6 +131,3 @@ public:
 private:
     std::vector<CKorvaDevice*> devices_;
 };
-
-// The network start of the console: the IPX driver and the Message Library.
-DWORD InitNetwork();

@@ -2,6 +2,7 @@
 // on network 0000000A: start-up without a network, the edited menu, and the device list
 // filled by discovery through the idle pass.
 #include "app/aboutbox.h"
+#include "consoletest.h"
 #include "app/consoleapp.h"
 #include "app/resourcestatus.h"
 #include "app/resources.h"
@@ -24,63 +25,6 @@
 #include <memory>
 
 namespace {
-
-std::vector<std::string> Rows(HWND lb)
-{
-    std::vector<std::string> out;
-    int n = static_cast<int>(SendMessage(lb, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char buf[256] = {};
-        SendMessage(lb, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
-        out.emplace_back(buf);
-    }
-    return out;
-}
-
-std::string MenuTexts(HMENU menu)
-{
-    std::string out;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        char text[128] = {};
-        GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        out += std::string(text) + "|";
-    }
-    return out;
-}
-
-class ConsoleTest : public ::testing::Test {
-protected:
-    ConsoleTest() : driver([](const std::string& m) { ADD_FAILURE() << m; })
-    {
-        ::setenv("VornK490", ktw::DosPathFromHost(temp.Path()).c_str(), 1);
-        std::ofstream(temp.Path() + "/VornK490.INI", std::ios::binary)
-            << "[Devices]\r\nK490-001=0x056B\r\nK490-002=0x056A\r\nK490-011=0x0751\r\nK490-012=0x0752\r\n";
-    }
-    ~ConsoleTest() override
-    {
-        if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd) {
-            app.CloseAllDocuments(TRUE);
-            if (app.m_pMainWnd)
-                app.m_pMainWnd->DestroyWindow();
-        }
-        app.ExitInstance();
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        CKTWApp::StartNetwork = InitNetwork;
-        ktw::SetResourceProbe({});
-        ::unsetenv("VornK490");
-        ::unsetenv("KTW_IPX_SEGMENT_PORT");
-    }
-    CKTWDeviceListView* View() const
-    {
-        auto* doc = CKTWDeviceListDoc::Current();
-        return doc ? doc->GetView() : nullptr;
-    }
-    ktwtest::TempConfig temp;
-    ktw::TestDriver driver;
-    CKTWApp app;
-};
 
 TEST_F(ConsoleTest, WithoutNetworkAskedAndRunsWithTheViewOff)
 {
@@ -231,12 +175,6 @@ TEST_F(ConsoleTest, StartUpStopsOutsideEnhancedModeOrWithoutTheGrid)
     EXPECT_EQ(driver.Transcript().size(), 2u);
 }
 
-std::string Text(HWND w)
-{
-    char buf[256] = {};
-    GetWindowText(w, buf, sizeof buf);
-    return buf;
-}
 
 TEST_F(ConsoleTest, AboutBoxShowsTheVersionResource)
 {

@@ -4,6 +4,7 @@
 #include "platform/ui/framework/app.h"
 #include "platform/ui/framework/bars.h"
 #include "platform/ui/framework/view.h"
+#include "platform/ui/core/dropfiles.h"
 
 #include <algorithm>
 
@@ -40,6 +41,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateMessage)
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
     ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+    ON_MESSAGE(WM_DROPFILES, OnDropFiles)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
@@ -531,6 +533,27 @@ LRESULT CFrameWnd::OnCommandHelp(WPARAM, LPARAM lParam)
     DWORD context = lParam ? static_cast<DWORD>(lParam) : kHelpContextBase + m_nIDHelp;
     AfxGetApp()->WinHelp(context, HELP_CONTEXT);
     return TRUE;
+}
+
+LRESULT CFrameWnd::OnDropFiles(WPARAM wParam, LPARAM)
+{
+    auto drop = reinterpret_cast<HDROP>(wParam);
+    ::SetActiveWindow(m_hWnd);
+    UINT count = ::DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::string> files;
+    for (UINT i = 0; i < count; ++i) {
+        std::string name(::DragQueryFile(drop, i, nullptr, 0), '\0');
+        ::DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
+        files.push_back(name);
+    }
+    ::DragFinish(drop);
+    CWinApp* app = AfxGetApp();
+    for (const std::string& f : files) {
+        if (app) {
+            app->OpenDocumentFile(f.c_str());
+        }
+    }
+    return 0;
 }
 
 // ---- MDI frame ----------------------------------------------------------------------------------

@@ -74,6 +74,8 @@ protected:
     LRESULT OnIdleUpdateMessage(WPARAM, LPARAM);
     LRESULT OnSetMessageString(WPARAM, LPARAM);
     LRESULT OnCommandHelp(WPARAM, LPARAM);
+    // Files dropped on a frame that accepts them: each is opened as a document.
+    LRESULT OnDropFiles(WPARAM drop, LPARAM);
 
     CView* m_pViewActive = nullptr;
     CPtrList m_listControlBars;

@@ -10,6 +10,7 @@
 
 #include "app/consoleapp.h"
 #include "app/resourcestatus.h"
+#include "bindery/binderydlg.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
 #include "platform/ui/core/testdriver.h"
@@ -83,7 +84,8 @@ TEST(ConsoleRender, MainWindowWithTheDeviceList)
     unsetenv("KTW_IPX_SEGMENT_PORT");
 }
 
-// The resource monitor opened by short resources, and the About box, each as a picture.
+// The resource monitor opened by short resources, the About box and the bindery editor, each
+// as a picture.
 TEST(ConsoleRender, ResourceMonitorAndAboutBox)
 {
     if (!QApplication::instance())
@@ -114,6 +116,15 @@ TEST(ConsoleRender, ResourceMonitorAndAboutBox)
         });
         app.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
         EXPECT_FALSE(QImage(QString::fromStdString(about)).isNull());
+        // The bindery editor's dialog, as the Bindery command opens it.
+        const std::string bindery = KTW_BINARY_DIR "/console-bindery.png";
+        driver.Then([&] {
+            QApplication::processEvents();
+            EXPECT_TRUE(ktw::qt::SavePng(driver.Active(), bindery));
+            driver.Click(IDCANCEL);
+        });
+        CBinderyDialog(app.m_pMainWnd).DoModal();
+        EXPECT_FALSE(QImage(QString::fromStdString(bindery)).isNull());
         app.CloseAllDocuments(TRUE);
         if (app.m_pMainWnd)
             app.m_pMainWnd->DestroyWindow();
@@ -121,7 +132,7 @@ TEST(ConsoleRender, ResourceMonitorAndAboutBox)
         ktw::qt::StopRenderer();
     }
     ktw::SetResourceProbe({});
-    CKTWApp::StartNetwork = InitNetwork;
+    CKTWApp::StartNetwork = InitNetworkAndBindery;
     unsetenv("VornK490");
 }
 
