@@ -329,8 +329,9 @@ int CKTWApp::ExitInstance()
     ShutDownNetwork();
     delete userListSettings_;
     userListSettings_ = nullptr;
-    delete deviceListTemplate_;
+    delete deviceListTemplate_; // with the documents it still holds
     deviceListTemplate_ = nullptr;
+    delete GetDeviceListDoc(); // a device list that left its template
     delete preferencesDoc_;
     preferencesDoc_ = nullptr;
     delete preferencesTemplate_;
