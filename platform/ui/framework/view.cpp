@@ -59,7 +59,8 @@ void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
 
 void CView::OnActivateView(BOOL activate, CView* activated, CView*)
 {
-    if (activate && activated == this && m_hWnd && !::IsChild(m_hWnd, ::GetFocus())) {
+    // A view in a hidden frame takes no focus: the keys would go nowhere a person can see.
+    if (activate && activated == this && m_hWnd && ::IsWindowVisible(m_hWnd) && !::IsChild(m_hWnd, ::GetFocus())) {
         ::SetFocus(m_hWnd);
     }
 }

@@ -190,3 +190,20 @@ TEST_F(Documents, ShellFileTypesAreRegistered)
 }
 
 } // namespace
+
+TEST_F(Documents, AViewInAHiddenFrameTakesNoFocusUntilItIsShown)
+{
+    NewMini();
+    HWND focus = ::GetFocus();
+    ASSERT_NE(focus, nullptr);
+    CDocument* hidden = app.miniTemplate->OpenDocumentFile(nullptr, FALSE);
+    ASSERT_NE(hidden, nullptr);
+    POSITION pos = hidden->GetFirstViewPosition();
+    CView* view = hidden->GetNextView(pos);
+    CFrameWnd* frame = view->GetParentFrame();
+    frame->SetActiveView(nullptr, FALSE);
+    frame->SetActiveView(view, TRUE);
+    EXPECT_EQ(::GetFocus(), focus);
+    frame->InitialUpdateFrame(hidden, TRUE);
+    EXPECT_TRUE(::GetFocus() == view->m_hWnd || ::IsChild(view->m_hWnd, ::GetFocus()));
+}
