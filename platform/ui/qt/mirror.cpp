@@ -128,14 +128,57 @@ private:
     bool keepTabs_;
 };
 
-// Draws a list box row with the text after the n-th tab at the n-th tab stop.
-class TabbedRow : public QStyledItemDelegate {
+// A list box row is as wide as the box's horizontal extent: that is what its horizontal
+// scroll bar covers, whatever the texts' widths (a longer text is cut off at the edge).
+class ListRow : public QStyledItemDelegate {
 public:
-    TabbedRow(HWND h, QObject* parent)
+    ListRow(HWND h, QObject* parent)
         : QStyledItemDelegate(parent)
         , hwnd_(h)
     {
     }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(static_cast<int>(SendMessage(hwnd_, LB_GETHORIZONTALEXTENT, 0, 0)));
+        return s;
+    }
+
+protected:
+    HWND hwnd_;
+};
+
+// A list box's view. Qt gives a view whose horizontal bar is off nothing to scroll; a list
+// box without WS_HSCROLL still scrolls sideways by messages (a header moved with its rows),
+// so its range is the extent's here too.
+class ListView : public QListView {
+public:
+    ListView(HWND h, QWidget* parent)
+        : QListView(parent)
+        , hwnd_(h)
+    {
+    }
+
+protected:
+    void updateGeometries() override
+    {
+        QListView::updateGeometries();
+        if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+            int extent = static_cast<int>(SendMessage(hwnd_, LB_GETHORIZONTALEXTENT, 0, 0));
+            int width = viewport()->width();
+            resizeContents(std::max(extent, width), contentsSize().height());
+            horizontalScrollBar()->setRange(0, std::max(0, extent - width));
+        }
+    }
+
+private:
+    HWND hwnd_;
+};
+
+// Draws a list box row with the text after the n-th tab at the n-th tab stop.
+class TabbedRow : public ListRow {
+public:
+    using ListRow::ListRow;
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         bool selected = option.state & QStyle::State_Selected;
@@ -156,9 +199,6 @@ public:
             x += fm.horizontalAdvance(parts[i]);
         }
     }
-
-private:
-    HWND hwnd_;
 };
 
 struct Mirror {
@@ -329,6 +369,16 @@ private:
     HWND hwnd_;
 };
 
+// A scroll of a list box by its own horizontal scroll bar, as the window system sends it.
+void PostHScroll(HWND h, WORD code, int pos)
+{
+    PostAction([h, code, pos] {
+        if (IsWindow(h)) {
+            SendMessage(h, WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), 0);
+        }
+    });
+}
+
 QWidget* Make(HWND h, Mirror& m)
 {
     QWidget* parent = ParentWidget(h);
@@ -401,14 +451,40 @@ QWidget* Make(HWND h, Mirror& m)
         return e;
     }
     case Kind::List: {
-        auto* v = new QListView(parent);
+        auto* v = new ListView(h, parent);
         m.items = new ListItems(h, (Style(h) & LBS_USETABSTOPS) != 0, v);
         v->setModel(m.items);
-        if (Style(h) & LBS_USETABSTOPS) {
-            v->setItemDelegate(new TabbedRow(h, v));
-        }
+        v->setItemDelegate((Style(h) & LBS_USETABSTOPS) ? new TabbedRow(h, v) : new ListRow(h, v));
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->setSelectionMode(QAbstractItemView::NoSelection); // the core's selection is shown
+        v->setTextElideMode(Qt::ElideNone);
+        v->setAutoScroll(false); // the core's top index and horizontal position place the rows
+        v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // A person moving the horizontal scroll bar scrolls the core's list box, which may pass
+        // it on (a header list box moving with it); the core's position then comes back.
+        QScrollBar* hbar = v->horizontalScrollBar();
+        QObject::connect(hbar, &QScrollBar::actionTriggered, [h, hbar](int action) {
+            if (g_syncing) {
+                return;
+            }
+            WORD code = SB_ENDSCROLL;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+            case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+            case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+            case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+            case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+            case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+            case QAbstractSlider::SliderMove: code = hbar->isSliderDown() ? SB_THUMBTRACK : SB_THUMBPOSITION; break;
+            default: return;
+            }
+            PostHScroll(h, code, hbar->sliderPosition());
+        });
+        QObject::connect(hbar, &QScrollBar::sliderReleased, [h, hbar] {
+            if (!g_syncing) {
+                PostHScroll(h, SB_THUMBPOSITION, hbar->sliderPosition());
+            }
+        });
         QObject::connect(v, &QListView::pressed, [h](const QModelIndex& i) {
             auto mods = QApplication::keyboardModifiers();
             bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
@@ -767,9 +843,11 @@ void SyncSelection(HWND h, Mirror& m)
                 }
             }
             v->setSelectionMode(QAbstractItemView::NoSelection);
+            v->doItemsLayout(); // the rows' width is the extent now, before the offset is set
             if (lm->top >= 0 && lm->top < lm->Count()) {
                 v->scrollTo(m.items->index(lm->top), QAbstractItemView::PositionAtTop);
             }
+            v->horizontalScrollBar()->setValue(GetScrollPos(h, SB_HORZ));
         }
     } else if (m.kind == Kind::Grid) {
         m.grid->SyncSelection();
@@ -786,10 +864,28 @@ void SyncFont(HWND h, Mirror& m)
     }
 }
 
+// A list box has a scroll bar only where its style asks for one, shown when there is
+// something to scroll (always with LBS_DISABLENOSCROLL).
+void SyncScrollBars(HWND h, Mirror& m)
+{
+    auto* v = static_cast<QAbstractScrollArea*>(m.widget.data());
+    DWORD style = Style(h);
+    auto policy = [style](DWORD bit) {
+        return !(style & bit)                  ? Qt::ScrollBarAlwaysOff
+             : (style & LBS_DISABLENOSCROLL) ? Qt::ScrollBarAlwaysOn
+                                               : Qt::ScrollBarAsNeeded;
+    };
+    v->setVerticalScrollBarPolicy(policy(WS_VSCROLL));
+    v->setHorizontalScrollBarPolicy(policy(WS_HSCROLL));
+}
+
 void SyncState(HWND h, Mirror& m)
 {
     m.widget->setEnabled(IsWindowEnabled(h) != FALSE);
     bool visible = (Style(h) & WS_VISIBLE) != 0;
+    if (m.kind == Kind::List) {
+        SyncScrollBars(h, m);
+    }
     if (m.kind == Kind::Frame || m.kind == Kind::Dialog) {
         m.widget->setAcceptDrops((ExStyle(h) & WS_EX_ACCEPTFILES) != 0);
         if (IsIconic(h)) {
