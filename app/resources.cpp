@@ -1,5 +1,6 @@
 // Resource text of the console: its strings (the core's resource text format).
 #include "app/resources.h"
+#include "app/toolbarbitmap.h"
 
 const char kConsoleResources[] = R"RES(
 # Message Library result texts, the headers they go under, port names.
@@ -279,5 +280,8 @@ end
 
 bool LoadConsoleResources(HINSTANCE inst, std::string* error)
 {
-    return ktw::LoadResourceText(inst, kConsoleResources, error);
+    if (!ktw::LoadResourceText(inst, kConsoleResources, error))
+        return false;
+    AddToolbarBitmap(inst);
+    return true;
 }

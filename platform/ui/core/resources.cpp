@@ -43,6 +43,7 @@ struct Module {
     std::map<std::string, std::vector<ACCEL>> accels;
     std::map<std::string, std::string> icons;
     std::map<std::string, std::string> bitmaps;
+    std::map<std::string, ktw::BitmapImage> bitmapImages;
 };
 
 std::map<std::uintptr_t, std::unique_ptr<Module>> g_modules;
@@ -667,6 +668,50 @@ bool FindBitmap(HINSTANCE inst, LPCSTR name, std::string* file)
     }
     if (file) {
         *file = it->second;
+    }
+    return true;
+}
+
+void AddBitmap(HINSTANCE inst, LPCSTR name, BitmapImage image)
+{
+    Module& m = Mod(inst);
+    m.bitmaps.try_emplace(Key(name));
+    m.bitmapImages[Key(name)] = std::move(image);
+}
+
+const BitmapImage* FindBitmapImage(HINSTANCE inst, LPCSTR name)
+{
+    Module* m = FindMod(inst);
+    if (!m || !name) {
+        return nullptr;
+    }
+    auto it = m->bitmapImages.find(Key(name));
+    return it == m->bitmapImages.end() ? nullptr : &it->second;
+}
+
+namespace {
+constexpr char kImageBitmapProp[] = "KtwImageBitmap";
+constexpr char kImageIndexProp[] = "KtwImageIndex";
+} // namespace
+
+void SetButtonImage(HWND button, UINT bitmapId, int index)
+{
+    SetProp(button, kImageBitmapProp, reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(bitmapId)));
+    SetProp(button, kImageIndexProp, reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(index) + 1));
+}
+
+bool ButtonImage(HWND button, UINT* bitmapId, int* index)
+{
+    auto id = reinterpret_cast<std::uintptr_t>(GetProp(button, kImageBitmapProp));
+    auto at = reinterpret_cast<std::uintptr_t>(GetProp(button, kImageIndexProp));
+    if (!id || !at) {
+        return false;
+    }
+    if (bitmapId) {
+        *bitmapId = static_cast<UINT>(id);
+    }
+    if (index) {
+        *index = static_cast<int>(at - 1);
     }
     return true;
 }

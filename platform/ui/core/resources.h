@@ -29,6 +29,7 @@
 #include "platform/ui/core/menu.h"
 
 #include <string>
+#include <vector>
 
 int LoadString(HINSTANCE inst, UINT id, LPSTR buffer, int size);
 
@@ -58,6 +59,22 @@ bool FindString(HINSTANCE inst, UINT id, std::string& text);
 // Icons and bitmaps: whether the module has one of that name, and its file.
 bool FindIcon(HINSTANCE inst, LPCSTR name, std::string* file = nullptr);
 bool FindBitmap(HINSTANCE inst, LPCSTR name, std::string* file = nullptr);
+
+// A bitmap's picture, for one a program draws in C++ rather than keeps in a file: rows from
+// the top, each pixel an RGB value. A toolbar's strip holds its button images side by side,
+// kButtonImageWidth pixels each.
+struct BitmapImage {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+};
+inline constexpr int kButtonImageWidth = 16;
+// Adds the bitmap with its picture (FindBitmap then knows it, with no file).
+void AddBitmap(HINSTANCE inst, LPCSTR name, BitmapImage image);
+const BitmapImage* FindBitmapImage(HINSTANCE inst, LPCSTR name);
+// A push button that shows image `index` of bitmap `bitmapId`'s strip (a toolbar button).
+void SetButtonImage(HWND button, UINT bitmapId, int index);
+bool ButtonImage(HWND button, UINT* bitmapId, int* index);
 
 // Value of a style name ("WS_CHILD", "LBS_SORT", ...), for the format above.
 bool StyleValue(const std::string& name, DWORD& value);

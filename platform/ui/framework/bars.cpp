@@ -112,6 +112,7 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count)
     }
     ids_.assign(ids, ids + count);
     int x = 4;
+    int image = 0; // the buttons take the bitmap's images in turn, gaps take none
     for (UINT id : ids_) {
         if (id == ID_SEPARATOR) {
             x += kSeparatorWidth;
@@ -122,10 +123,16 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count)
         prompt.LoadString(id);
         int nl = prompt.Find('\n');
         CString tip = nl >= 0 ? prompt.Mid(nl + 1) : CString();
-        if (!::CreateWindowEx(0, "BUTTON", tip, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 3, kButtonWidth, kButtonHeight,
-                              m_hWnd, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr)) {
+        HWND button = ::CreateWindowEx(0, "BUTTON", tip, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 3, kButtonWidth,
+                                       kButtonHeight, m_hWnd, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)),
+                                       nullptr, nullptr);
+        if (!button) {
             return FALSE;
         }
+        if (bitmap_) {
+            ktw::SetButtonImage(button, bitmap_, image);
+        }
+        ++image;
         x += kButtonWidth;
     }
     return TRUE;

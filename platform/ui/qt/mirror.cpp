@@ -10,6 +10,7 @@
 #include "platform/ui/core/gdi.h"
 #include "platform/ui/core/menu.h"
 #include "platform/ui/core/meter.h"
+#include "platform/ui/core/resources.h"
 #include "platform/ui/core/spreadsheet.h"
 #include "platform/ui/qt/fonts.h"
 #include "platform/ui/qt/gridview.h"
@@ -25,6 +26,8 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -712,6 +715,30 @@ void SyncGeometry(HWND h, Mirror& m)
     m.widget->setGeometry(tl.x, tl.y, r.right - r.left, height);
 }
 
+// The image a button shows from its bitmap strip; null when it has none.
+QPixmap ButtonPixmap(HWND h)
+{
+    UINT bitmapId = 0;
+    int index = 0;
+    if (!ktw::ButtonImage(h, &bitmapId, &index)) {
+        return {};
+    }
+    const ktw::BitmapImage* strip = ktw::FindBitmapImage(nullptr, MAKEINTRESOURCE(bitmapId));
+    const int w = ktw::kButtonImageWidth;
+    if (!strip || index < 0 || (index + 1) * w > strip->width || strip->height <= 0 ||
+        strip->pixels.size() != static_cast<std::size_t>(strip->width) * static_cast<std::size_t>(strip->height)) {
+        return {};
+    }
+    QImage image(w, strip->height, QImage::Format_RGB32);
+    for (int y = 0; y < strip->height; ++y) {
+        for (int x = 0; x < w; ++x) {
+            COLORREF c = strip->pixels[static_cast<std::size_t>(y * strip->width + index * w + x)];
+            image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
 void SyncContent(HWND h, Mirror& m)
 {
     QWidget* w = m.widget;
@@ -743,7 +770,17 @@ void SyncContent(HWND h, Mirror& m)
     }
     case Kind::Button: {
         auto* b = static_cast<QPushButton*>(w);
-        b->setText(FromCp1252(TextOf(h)));
+        // A button with an image from a bitmap strip (a toolbar's) shows the image and has
+        // its text as the tool tip.
+        QPixmap image = ButtonPixmap(h);
+        if (!image.isNull()) {
+            b->setIcon(QIcon(image));
+            b->setIconSize(image.size());
+            b->setText({});
+            b->setToolTip(FromCp1252(TextOf(h)));
+        } else {
+            b->setText(FromCp1252(TextOf(h)));
+        }
         b->setDefault((style & 0x0F) == BS_DEFPUSHBUTTON);
         break;
     }

@@ -1,7 +1,10 @@
 // The console's main window with its device list filled from the simulated routers of
 // sim/routers.json, rendered offscreen to a PNG.
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,6 +77,19 @@ TEST(ConsoleRender, MainWindowWithTheDeviceList)
             for (int x = 0; x < image.width(); x += 3)
                 colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 3u);
+        // The toolbar's 13 buttons each show an image of their own.
+        std::vector<QImage> images;
+        HWND toolbar = GetDlgItem(app.m_pMainWnd->m_hWnd, 59392);
+        for (HWND b = GetWindow(toolbar, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
+            auto* button = qobject_cast<QPushButton*>(ktw::qt::WidgetOf(b));
+            ASSERT_NE(button, nullptr);
+            QImage shown = button->icon().pixmap(16, 15).toImage();
+            EXPECT_FALSE(shown.isNull());
+            for (const QImage& other : images)
+                EXPECT_NE(shown, other);
+            images.push_back(shown);
+        }
+        EXPECT_EQ(images.size(), 13u);
         app.CloseAllDocuments(TRUE);
         if (app.m_pMainWnd)
             app.m_pMainWnd->DestroyWindow();

@@ -109,3 +109,15 @@ TEST_F(Console, CascadeTileAndMaximisedChild)
 }
 
 } // namespace
+
+TEST_F(Console, ToolbarButtonsTakeTheBitmapsImagesInTurnPastTheGaps)
+{
+    const UINT expected[][2] = { { ID_FILE_NEW, 0 }, { ID_FILE_OPEN, 1 }, { ID_FILE_SAVE, 2 }, { ID_GET, 3 }, { ID_NOBODY, 4 } };
+    for (auto [id, image] : expected) {
+        UINT bitmap = 0;
+        int index = -1;
+        ASSERT_TRUE(ktw::ButtonImage(::GetDlgItem(Main()->toolBar.m_hWnd, static_cast<int>(id)), &bitmap, &index)) << id;
+        EXPECT_EQ(bitmap, 147u);
+        EXPECT_EQ(index, static_cast<int>(image)) << id;
+    }
+}
