@@ -37,20 +37,38 @@ struct GlobalBlock {
 };
 std::map<HGLOBAL, std::unique_ptr<GlobalBlock>> g_blocks;
 
+// Free memory in percent of the total, from MemTotal and MemAvailable of /proc/meminfo. The
+// console measures on every idle pass: the file stays open and is read again from its start
+// into a buffer on the stack.
 UINT DefaultProbe()
 {
-    std::ifstream in("/proc/meminfo");
-    std::string key;
-    unsigned long long value = 0, total = 0, avail = 0;
-    std::string unit;
-    while (in >> key >> value) {
-        std::getline(in, unit);
-        if (key == "MemTotal:") {
-            total = value;
-        } else if (key == "MemAvailable:") {
-            avail = value;
+    static const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    char buf[8192];
+    std::size_t len = 0;
+    if (fd >= 0) {
+        ssize_t n;
+        while (len < sizeof buf - 1 &&
+               (n = ::pread(fd, buf + len, sizeof buf - 1 - len, static_cast<off_t>(len))) > 0) {
+            len += static_cast<std::size_t>(n);
         }
     }
+    buf[len] = '\0';
+    auto field = [&](const char* key) -> unsigned long long {
+        const std::size_t keyLen = std::strlen(key);
+        for (const char* line = buf; *line;) {
+            if (std::strncmp(line, key, keyLen) == 0) {
+                return std::strtoull(line + keyLen, nullptr, 10);
+            }
+            const char* next = std::strchr(line, '\n');
+            if (!next) {
+                break;
+            }
+            line = next + 1;
+        }
+        return 0;
+    };
+    const unsigned long long total = field("MemTotal:");
+    const unsigned long long avail = field("MemAvailable:");
     if (total == 0) {
         return 100;
     }

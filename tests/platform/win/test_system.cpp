@@ -3,6 +3,8 @@
 #include "tempdir.h"
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +51,29 @@ TEST(System, FreeResourcesComeFromTheProbe)
     ktw::SetResourceProbe([] { return 250u; });
     EXPECT_EQ(GetFreeSystemResources(GFSR_SYSTEMRESOURCES), 100u);
     ktw::SetResourceProbe(nullptr);
+}
+
+// Without a probe the share is MemAvailable of MemTotal, measured afresh on every call.
+TEST(System, FreeResourcesWithoutAProbeFollowMeminfo)
+{
+    auto expected = [] {
+        std::ifstream in("/proc/meminfo");
+        std::string key, unit;
+        unsigned long long value = 0, total = 0, avail = 0;
+        while (in >> key >> value) {
+            std::getline(in, unit);
+            if (key == "MemTotal:")
+                total = value;
+            else if (key == "MemAvailable:")
+                avail = value;
+        }
+        return total ? static_cast<int>(avail * 100 / total) : 100;
+    };
+    for (int i = 0; i < 3; ++i) { // the kept file is read again from its start
+        int want = expected();
+        int got = static_cast<int>(GetFreeSystemResources(GFSR_SYSTEMRESOURCES));
+        EXPECT_NEAR(got, want, 2) << "call " << i;
+    }
 }
 
 TEST(System, BeepsAreCounted)
