@@ -45,7 +45,16 @@ ktw::sim::SimProcess& Routers()
     return *sim;
 }
 
-void EndRun(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
+// The 20 s end at the timer: what the program does on its way out (saving settings, shutting
+// the network down) is not idle work.
+double g_cpuAtEnd = 0;
+std::chrono::steady_clock::time_point g_wallAtEnd;
+void EndRun(HWND, UINT, UINT_PTR, DWORD)
+{
+    g_cpuAtEnd = CpuSeconds();
+    g_wallAtEnd = std::chrono::steady_clock::now();
+    PostQuitMessage(0);
+}
 
 // Runs the application's loop for 20 s; answers its CPU share in percent.
 double Measure(CWinApp& app)
@@ -54,8 +63,8 @@ double Measure(CWinApp& app)
     auto wall0 = std::chrono::steady_clock::now();
     double cpu0 = CpuSeconds();
     app.Run();
-    double cpu = CpuSeconds() - cpu0;
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    double cpu = g_cpuAtEnd - cpu0;
+    double wall = std::chrono::duration<double>(g_wallAtEnd - wall0).count();
     return 100.0 * cpu / wall;
 }
 
