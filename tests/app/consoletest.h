@@ -51,6 +51,19 @@ protected:
     }
     ~ConsoleTest() override
     {
+        CloseConsole();
+        CKTWApp::StartNetwork = InitNetworkAndBindery;
+        ktw::SetResourceProbe({});
+        ::unsetenv("VornK490");
+        ::unsetenv("KTW_IPX_SEGMENT_PORT");
+    }
+    // Closes the windows and runs the console's exit, once; a fixture that replaces seams
+    // calls it before it puts them back.
+    void CloseConsole()
+    {
+        if (closed_)
+            return;
+        closed_ = true;
         if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd) {
             app.CloseAllDocuments(TRUE);
             if (app.m_pMainWnd)
@@ -60,10 +73,6 @@ protected:
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
-        CKTWApp::StartNetwork = InitNetworkAndBindery;
-        ktw::SetResourceProbe({});
-        ::unsetenv("VornK490");
-        ::unsetenv("KTW_IPX_SEGMENT_PORT");
     }
     CKTWDeviceListView* View() const
     {
@@ -73,6 +82,9 @@ protected:
     ktwtest::TempConfig temp;
     ktw::TestDriver driver;
     CKTWApp app;
+
+private:
+    bool closed_ = false;
 };
 
 inline std::string Text(HWND w)

@@ -25,7 +25,7 @@
 #include "platform/win/dospath.h"
 #include "platform/win/system.h"
 #include "platform/win/ticks.h"
-#include "tests/platform/win/tempdir.h"
+#include "tests/app/consoletest.h"
 #include "tests/sim/simproc.h"
 
 namespace {
@@ -105,16 +105,12 @@ public:
     static inline INT_PTR answer_ = IDCANCEL;
 };
 
-std::vector<std::string> Rows(HWND lb)
+// The first column of every row: the device names.
+std::vector<std::string> Names(HWND lb)
 {
     std::vector<std::string> out;
-    int n = static_cast<int>(SendMessage(lb, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char buf[256] = {};
-        SendMessage(lb, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
-        std::string s(buf);
-        out.push_back(s.substr(0, s.find('\t')));
-    }
+    for (const std::string& row : consoletest::Rows(lb))
+        out.push_back(row.substr(0, row.find('\t')));
     return out;
 }
 
@@ -123,13 +119,10 @@ std::string Router(const std::string& name, const std::string& extra = "")
     return R"({"name": ")" + name + R"(", "type": "K490-002", "sap_interval": 30)" + extra + "}";
 }
 
-class Commands : public ::testing::Test {
+class Commands : public consoletest::ConsoleTest {
 protected:
-    Commands() : driver([](const std::string& m) { ADD_FAILURE() << m; })
+    Commands()
     {
-        ::setenv("VornK490", ktw::DosPathFromHost(temp.Path()).c_str(), 1);
-        std::ofstream(temp.Path() + "/VornK490.INI", std::ios::binary)
-            << "[Devices]\r\nK490-001=0x056B\r\nK490-002=0x056A\r\nK490-011=0x0751\r\nK490-012=0x0752\r\n";
         g_script = &script;
         CKTWDeviceListView::DeviceFactory = [](CKTWDeviceListView* v, DeviceElement* e, const ML_ADDRESS& a) {
             return new ScriptedDevice(v, e, a);
@@ -146,20 +139,9 @@ protected:
     }
     ~Commands() override
     {
-        if (app.m_pMainWnd && app.m_pMainWnd->m_hWnd) {
-            app.CloseAllDocuments(TRUE);
-            if (app.m_pMainWnd)
-                app.m_pMainWnd->DestroyWindow();
-        }
-        app.ExitInstance();
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        CloseConsole();
         CKTWDeviceListView::DeviceFactory = nullptr;
         CKTWDeviceListDoc::Download = DownloadToDevice;
-        ktw::SetResourceProbe({});
-        ::unsetenv("VornK490");
-        ::unsetenv("KTW_IPX_SEGMENT_PORT");
         g_script = nullptr;
     }
     // The console against these routers, with all of them listed.
@@ -172,7 +154,7 @@ protected:
         ktw::ClearTestClock(); // discovery listens in real time
         ASSERT_TRUE(app.InitInstance());
         ASSERT_NE(View(), nullptr);
-        ASSERT_TRUE(Until([&] { return Rows(List()).size() >= rows; })) << ::testing::PrintToString(Rows(List()));
+        ASSERT_TRUE(Until([&] { return Names(List()).size() >= rows; })) << ::testing::PrintToString(Names(List()));
     }
     template <class F> bool Until(F done)
     {
@@ -181,14 +163,13 @@ protected:
             app.OnIdle(0);
         return done();
     }
-    CKTWDeviceListView* View() const { return Doc() ? Doc()->GetView() : nullptr; }
     CKTWDeviceListDoc* Doc() const { return CKTWDeviceListDoc::Current(); }
     HWND List() const { return GetDlgItem(View()->m_hWnd, IDC_DEVICE_LIST); }
     // Selects exactly these rows, as the user's clicks would (device objects are made).
     void Select(const std::vector<std::string>& names)
     {
         SendMessage(List(), LB_SETSEL, FALSE, -1);
-        std::vector<std::string> rows = Rows(List());
+        std::vector<std::string> rows = Names(List());
         for (const auto& n : names) {
             auto it = std::find(rows.begin(), rows.end(), n);
             ASSERT_NE(it, rows.end()) << n;
@@ -207,9 +188,6 @@ protected:
     }
     void Command(UINT id) { app.m_pMainWnd->SendMessage(WM_COMMAND, id, 0); }
 
-    ktwtest::TempConfig temp;
-    ktw::TestDriver driver;
-    CKTWApp app;
     std::unique_ptr<ktw::sim::SimProcess> sim;
     Script script;
     UINT freeResources = 80;
@@ -229,7 +207,7 @@ TEST_F(Commands, EnableRuleFollowsRowsResourcesAndDevices)
     HWND combo = GetDlgItem(View()->m_hWnd, IDC_TYPE_FILTER);
     SendMessage(combo, CB_SETCURSEL, 2, 0);
     SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_TYPE_FILTER, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    ASSERT_TRUE(Until([&] { return Rows(List()).size() == 4; }));
+    ASSERT_TRUE(Until([&] { return Names(List()).size() == 4; }));
 
     // The second generation's table: every command for up devices; Download needs every
     // selected device in one state and none down; Restart none down.
@@ -284,7 +262,7 @@ TEST_F(Commands, RestartRemovesTheRestartedRowsOnly)
     Command(32782);
     EXPECT_EQ(script.calls, (Calls{"login A root prompt", "restart A ask several", "login B root prompt",
                                    "login C root prompt", "restart C several"}));
-    EXPECT_EQ(Rows(List()), Calls{"B"});
+    EXPECT_EQ(Names(List()), Calls{"B"});
     EXPECT_NE(Element("B")->device, nullptr);
     // The controls are on again.
     EXPECT_TRUE(IsWindowEnabled(List()));
@@ -300,7 +278,7 @@ TEST_F(Commands, NoToTheFirstQuestionTouchesNoFurtherDevice)
         Command(id);
         std::string what = id == 32782 ? "restart" : "clear";
         EXPECT_EQ(script.calls, (Calls{"login A root prompt", what + " A ask several"}));
-        EXPECT_EQ(Rows(List()), (Calls{"A", "B"}));
+        EXPECT_EQ(Names(List()), (Calls{"A", "B"}));
     }
 }
 
@@ -315,7 +293,7 @@ TEST_F(Commands, DownloadAsksAboutConnectedUsersAndKeepsADeclinedRow)
                      IDCANCEL);
     Command(32780);
     EXPECT_EQ(script.calls, (Calls{"login A root prompt", "login B root prompt", "download B C:\\IMAGES\\NEW.PKG"}));
-    EXPECT_EQ(Rows(List()), Calls{"A"}); // B was downloaded and leaves until it advertises again
+    EXPECT_EQ(Names(List()), Calls{"A"}); // B was downloaded and leaves until it advertises again
     const ktw::ModalRequest& open = driver.Transcript()[0].request;
     EXPECT_EQ(open.kind, ktw::ModalKind::Open);
     EXPECT_EQ(open.title, "Select File to Download");
@@ -336,7 +314,7 @@ TEST_F(Commands, DownloadAsksAboutConnectedUsersAndKeepsADeclinedRow)
     driver.ExpectBox("alice is currently connected to the device A.", IDOK);
     Command(32798);
     EXPECT_EQ(script.calls, (Calls{"login A root prompt", "clear+download A C:\\IMAGES\\NEW.S"}));
-    EXPECT_EQ(Rows(List()), Calls{});
+    EXPECT_EQ(Names(List()), Calls{});
 }
 
 TEST_F(Commands, SetDateAndTimeAsksOnceAndCancelChangesNothing)
@@ -355,7 +333,7 @@ TEST_F(Commands, SetDateAndTimeAsksOnceAndCancelChangesNothing)
     Command(32793);
     EXPECT_EQ(script.calls, (Calls{"login A root prompt", "login B root prompt", "time dialog B several",
                                    "login C root prompt", "time C 1000 -3600"}));
-    EXPECT_EQ(Rows(List()), (Calls{"A", "B", "C"}));
+    EXPECT_EQ(Names(List()), (Calls{"A", "B", "C"}));
 }
 
 TEST_F(Commands, ARouterAddedOrADeletionDuringARestartChangesNothing)
@@ -374,9 +352,9 @@ TEST_F(Commands, ARouterAddedOrADeletionDuringARestartChangesNothing)
         EXPECT_FALSE(IsWindowEnabled(List())); // no clicks meanwhile
         sim->Command("add " + Router("AB"));
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (Rows(List()).size() < 5 && std::chrono::steady_clock::now() < until)
+        while (Names(List()).size() < 5 && std::chrono::steady_clock::now() < until)
             View()->Devices()->Poll(5);
-        EXPECT_EQ(Rows(List()), (Calls{"A", "AB", "B", "C", "D"}));
+        EXPECT_EQ(Names(List()), (Calls{"A", "AB", "B", "C", "D"}));
         EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(deviceC)), 1);
         EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 1, reinterpret_cast<LPARAM>(deviceB)), 1);
     };
@@ -385,7 +363,7 @@ TEST_F(Commands, ARouterAddedOrADeletionDuringARestartChangesNothing)
     script.during = nullptr;
     EXPECT_EQ(script.calls, (Calls{"login B root prompt", "restart B ask several", "login D root prompt",
                                    "restart D several"}));
-    EXPECT_EQ(Rows(List()), (Calls{"A", "AB", "C"}));
+    EXPECT_EQ(Names(List()), (Calls{"A", "AB", "C"}));
     EXPECT_TRUE(IsWindowEnabled(List()));
     // C's deletion waited for the idle pass; B's device went with its row.
     EXPECT_EQ(Element("C")->device, deviceC);
@@ -447,7 +425,7 @@ TEST_F(Commands, SelectAllRefreshAndTheWindowThatCannotBeClosed)
     Command(ID_OPTIONS_REFRESH);
     EXPECT_EQ(SendMessage(netFilter, CB_GETCURSEL, 0, 0), 1);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(View()->m_hWnd, IDC_NETWORK_LIST)));
-    EXPECT_TRUE(Until([&] { return Rows(List()).size() == 2; }));
+    EXPECT_TRUE(Until([&] { return Names(List()).size() == 2; }));
 
     // Ctrl+F4 is swallowed and the system menu's Close is grayed.
     MSG f4{List(), WM_KEYDOWN, VK_F4, 0, 0, {}};
@@ -498,7 +476,7 @@ TEST_F(Commands, TheRoutersOwnDeviceObjectsRunTheCommands)
     for (const auto& e : sim->Record("A", "snmp"))
         sets += e.direction == "rx" && e.field("pdu") == "set";
     EXPECT_EQ(sets, 1);
-    EXPECT_EQ(Rows(List()), (Calls{"B", "P"}));
+    EXPECT_EQ(Names(List()), (Calls{"B", "P"}));
 }
 
 } // namespace
