@@ -226,6 +226,22 @@ private:
     }
 
     void Start() {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Launch();
+                return;
+            } catch (const std::runtime_error&) {
+                // A port found free here can be taken by another test's station before the
+                // child binds it: an own port is tried again with another one.
+                Stop();
+                started_.clear();
+                if (opt_.segmentPort || attempt == 5)
+                    throw;
+            }
+        }
+    }
+
+    void Launch() {
         ::signal(SIGPIPE, SIG_IGN);
         segmentPort_ = opt_.segmentPort ? opt_.segmentPort : FreeUdpPort();
         std::vector<std::string> args{Program()};
