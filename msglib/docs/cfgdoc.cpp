@@ -346,6 +346,9 @@ u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record)
     reader.kept = &record->kept;
     reader.sectionId = SectionIdThunk;
     reader.dispatchKey = DispatchThunk;
+    // A Token-Ring IPX header anywhere makes the record Token-Ring before the first key, so
+    // the Ethernet and AppleTalk sections are read alike before and after it.
+    reader.headersFirst = true;
     u32 r = TextParseDocument(tx, reader);
     record->SyncKept();
     return r;

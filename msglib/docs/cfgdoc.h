@@ -126,7 +126,8 @@ u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* record, u16 section, const char
                    const char* header);
 
 // The parse driver for configurations: resets the record for tx.documentKind and reads the
-// task's stream buffer into it. 0, 0x8002, or the first reader failure.
+// task's stream buffer into it, the Token-Ring flag taken from the headers before the first
+// key. 0, 0x8002, or the first reader failure.
 u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record);
 
 // Writes the document of tx.documentKind into tx's chunks: whole without a baseline, a

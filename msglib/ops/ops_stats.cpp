@@ -114,18 +114,19 @@ u16 TokenRingVariant(const ML_TASK* t)
     return MLTokenRingStatsVariant(t->address.serverType, t->deviceSocket) ? 1 : 0;
 }
 
-// The reply's layout is known by its first name: without dot5RingState.1 first, the bindings
-// are the short set's and the full set's extra fields are 0.
+// The reply to the full set is known by its first name: without dot5RingState.1 first, its
+// bindings are the short set's. After a short reply, whichever set was asked, the seven
+// fields that only the full set fills are 0.
 u32 TokenRingLayout(ML_TASK* t, u16, u8* record)
 {
-    const SNMP_VARBIND* vb = t->snmpContext->varBinds;
-    if (t->variant == 0 && !MLOidEquals(vb, kTokenRingFull[0].oid)) {
-        for (u8 i = 0; i < kTokenRingExtra; ++i) {
-            std::memset(record + kTokenRingFull[i].field.offset, 0, 4);
-        }
-        return MLStoreBindings(t->snmpContext, kTokenRingShortRequests[0], record);
+    const bool askedFull = t->variant == 0;
+    if (askedFull && MLOidEquals(t->snmpContext->varBinds, kTokenRingFull[0].oid)) {
+        return 0;
     }
-    return 0;
+    for (u8 i = 0; i < kTokenRingExtra; ++i) {
+        std::memset(record + kTokenRingFull[i].field.offset, 0, 4);
+    }
+    return askedFull ? MLStoreBindings(t->snmpContext, kTokenRingShortRequests[0], record) : 0;
 }
 
 // Atom 27 in asynchronous use tells the callback of its first request; an answer of 1 ends it

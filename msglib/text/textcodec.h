@@ -242,6 +242,10 @@ struct TEXT_DOCUMENT_READER {
     // When set, a line rejected with 0x8035 or 0x8036 does not end the parse: the rest is
     // read and the first such result is returned at the end.
     bool continueOnInvalid = false;
+    // When set, every header line goes to sectionId once before the first key line is read
+    // (its id unused), so that what hangs on a header anywhere in the document (the
+    // configuration's LAN type) is settled before any key depends on it.
+    bool headersFirst = false;
 };
 
 // Walks tx.task->stream from its read position: header lines select sections (unknown ones

@@ -38,13 +38,13 @@ bool Grow(LineBuffer& buffer)
     return true;
 }
 
-// Reads the logical line at the stream's read position, doubling the buffer until it fits.
+// Reads the logical line at the start of text[0..unread), doubling the buffer until it fits.
 // 0 or 0x8002; *length gets the line's length.
-u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer, u32* length, u32* consumed)
+u32 ReadLine(const TEXT_TRANSFER& tx, const u8* text, u32 unread, LineBuffer& buffer, u32* length, u32* consumed)
 {
     for (;;) {
         u32 size = buffer.capacity;
-        u16 rc = CfgNextLine(tx.quoting, s->data + s->readPosition, s->unread, consumed, buffer.data, &size);
+        u16 rc = CfgNextLine(tx.quoting, text, unread, consumed, buffer.data, &size);
         if (rc != CFG_LINE_TOO_LONG) {
             *length = size;
             return 0;
@@ -53,6 +53,19 @@ u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer
             return ML_ERR_NO_MEMORY;
         }
     }
+}
+
+// The logical line at the stream's read position.
+u32 ReadLine(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, LineBuffer& buffer, u32* length, u32* consumed)
+{
+    return ReadLine(tx, s->data + s->readPosition, s->unread, buffer, length, consumed);
+}
+
+// The header text of a header line, as the reader's sectionId sees it.
+void HeaderOf(const TEXT_TRANSFER& tx, const char* line, u32 length, char (&header)[TEXT_HEADER_MAX + 1])
+{
+    u32 size = TEXT_HEADER_MAX;
+    CfgTokenize(tx.quoting, line, length, 0, header, &size);
 }
 
 // Consumes the line just read (consumed bytes, as StreamSkipLine would measure them) and any
@@ -69,15 +82,47 @@ void Consume(TEXT_TRANSFER& tx, STREAM_BUFFER* s, u32 consumed)
     tx.task->streamCount = tx.task->streamCount > n ? tx.task->streamCount - n : 0;
 }
 
-// First character of the logical line at the read position (0 when none).
-char NextLineStart(const STREAM_BUFFER* s)
+// First character of the logical line that starts text[0..unread) (0 when none).
+char LineStart(const u8* text, u32 unread)
 {
-    const u8* p = s->data + s->readPosition;
-    for (u32 i = 0; i < s->unread; ++i) {
-        u8 c = p[i];
+    for (u32 i = 0; i < unread; ++i) {
+        u8 c = text[i];
         if (!(TextIsBlank(c) || c == '\r' || c == '\n' || c == 0)) {
             return static_cast<char>(c);
         }
+    }
+    return 0;
+}
+
+// First character of the logical line at the read position (0 when none).
+char NextLineStart(const STREAM_BUFFER* s) { return LineStart(s->data + s->readPosition, s->unread); }
+
+// Hands every header line from the stream's read position to the reader's sectionId, its
+// id unused, and consumes nothing. Every line that begins with '[' is a header in the parse
+// too, inside an unknown section as well, so both passes see the same headers. Other lines
+// are only measured.
+u32 ScanHeaders(const TEXT_TRANSFER& tx, const STREAM_BUFFER* s, const TEXT_DOCUMENT_READER& reader, LineBuffer& line)
+{
+    const u8* text = s->data + s->readPosition;
+    u32 unread = s->unread;
+    while (unread > 0) {
+        u32 consumed = 0;
+        if (LineStart(text, unread) == '[') {
+            u32 length = 0;
+            if (u32 r = ReadLine(tx, text, unread, line, &length, &consumed)) {
+                return r;
+            }
+            char header[TEXT_HEADER_MAX + 1];
+            HeaderOf(tx, line.data, length, header);
+            reader.sectionId(reader.record, header);
+        } else {
+            CfgNextLine(tx.quoting, text, unread, &consumed, nullptr, nullptr);
+        }
+        if (consumed == 0 || consumed > unread) {
+            break;
+        }
+        text += consumed;
+        unread -= consumed;
     }
     return 0;
 }
@@ -97,6 +142,11 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
         return ML_ERR_NO_MEMORY;
     }
     line.capacity = 512;
+    if (reader.headersFirst && reader.sectionId) {
+        if (u32 r = ScanHeaders(tx, s, reader, line)) {
+            return r;
+        }
+    }
     char header[TEXT_HEADER_MAX + 1] = {};
     char key[TEXT_HEADER_MAX + 1];
     u32 result = 0;
@@ -121,8 +171,7 @@ u32 TextParseDocument(TEXT_TRANSFER& tx, const TEXT_DOCUMENT_READER& reader)
         const char* text = line.data;
         if (length > 0 && text[0] == '[') {
             char headerText[TEXT_HEADER_MAX + 1];
-            u32 size = TEXT_HEADER_MAX;
-            CfgTokenize(tx.quoting, text, length, 0, headerText, &size);
+            HeaderOf(tx, text, length, headerText);
             u16 id = reader.sectionId ? reader.sectionId(reader.record, headerText) : 0;
             s->section = id;
             Consume(tx, s, consumed);

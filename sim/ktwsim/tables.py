@@ -7,7 +7,7 @@ A router description (or `set NAME {"tables": {...}}`) may give, per key:
 - null: the table or group is left out (its objects answer noSuchName);
 - "ports": the number of ports the default rows are made for.
 Given rows replace the table's objects; defaults only fill in objects not yet defined, so
-objects a profile defined before keep their values."""
+objects a profile defined before keep their values (and still get the table's set hooks)."""
 import socket as _socket
 
 from . import constants
@@ -94,10 +94,10 @@ class Table:
         for col, value in sorted(values.items()):
             kind = self.columns[col][1]
             oid = self.entry + (col,) + tuple(index)
-            if fill_only and r.tree.get(oid) is not None:
-                continue
-            obj = r.tree.define(oid, kind, value_of(kind, value), col in self.writable)
-            if col in self.setters:
+            obj = r.tree.get(oid) if fill_only else None
+            if obj is None:
+                obj = r.tree.define(oid, kind, value_of(kind, value), col in self.writable)
+            if col in self.setters:   # an object kept from before gets the hook too
                 obj.setter = _chained(obj, self.setters[col], r, oid)
 
     def install(self, r, given, ports):
@@ -131,13 +131,12 @@ class Scalars:
             values = dict(values or {}, **given)
         for name, value in (values or {}).items():
             oid, kind, writable = self.objects[name]
-            if fill_only and r.tree.get(oid) is not None:
-                continue
-            if callable(value):
+            obj = r.tree.get(oid) if fill_only else None
+            if obj is None and callable(value):
                 obj = r.tree.define(oid, kind, None, writable, getter=value)
-            else:
+            elif obj is None:
                 obj = r.tree.define(oid, kind, value_of(kind, value), writable)
-            if name in self.setters:
+            if name in self.setters:   # an object kept from before gets the hook too
                 obj.setter = _chained(obj, self.setters[name], r, oid)
 
     def remove(self, r):

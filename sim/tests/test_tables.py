@@ -181,6 +181,24 @@ class LogAndUsersTest(TablesCase):
         self.client.snmp(first, sa.GET, [sa.format_oid(E + (1, 6, 1, 0))])
         self.assertEqual(self.snmp_reply().error_status, sa.NO_SUCH_NAME)
 
+    def test_the_clear_empties_the_log_however_the_tables_are_given(self):
+        cases = [  # name, the description's "tables" (None: none given)
+            ('C1', None),
+            ('C2', {'ip_stats': {'ipInReceives': 7}}),
+            ('C3', {'log': {'count': 3}}),
+        ]
+        clear, count = sa.format_oid(E + (1, 6, 5, 0)), E + (1, 6, 1, 0)
+        for name, given in cases:
+            desc = {'name': name, 'type': 'K490-002', 'sap_interval': 0}
+            if given is not None:
+                desc['tables'] = given
+            r = self.sim.add_router(desc)
+            self.assertNotEqual(self.walk(r, E + (1, 6, 3, 1, 1)), [], name)
+            self.assertEqual(self.set(r, [(clear, ('integer', 2))]), (0, 0), name)
+            self.assertEqual(self.walk(r, E + (1, 6, 3, 1)), [], name)
+            self.assertEqual(r.tree.get(count).value, 0, name)
+            self.assertEqual(r.tree.get(clear).value, 2, name)
+
     def test_user_rows_are_created_changed_and_deleted(self):
         r = self.sim.add_router({'name': 'U1', 'type': 'K490-002', 'sap_interval': 0})
         self.assertEqual(r.tree.get(self.user_oid(1, 'JOE')).value, b'JOE')

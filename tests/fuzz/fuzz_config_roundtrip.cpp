@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0; // refused: nothing to write
     }
     // The first saves may settle what the document left open or contradicts (defaults,
-    // spellings, sections a later header makes void); from the second save on a read and a
+    // spellings, sections the LAN type makes void); from the second save on a read and a
     // save change nothing.
     std::string once;
     if (u32 r = Write(first, kind, items, once); r != 0) {

@@ -168,7 +168,7 @@ TEST(CfgGeneral, TokenRingHeaderGatesTheEthernetSections)
                           "[Token_Ring:IP]\nBroadcast=9.9.9.9\n[AppleTalk]\nEnabled=1\n",
                           300);
     EXPECT_EQ(+r.data.tokenRing, 1);
-    EXPECT_EQ(+r.data.lanAddress[0], 1);
+    EXPECT_EQ(+r.data.lanAddress[0], 0); // dropped before the Token-Ring header as after it
     EXPECT_EQ(+r.data.lanNetMask[0], 0);
     EXPECT_EQ(+r.data.lanBroadcast[0], 9);
     EXPECT_EQ(+r.data.ipxFrame[CFG_FRAME_SNAP].enabled, 1);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "test_cfg_support.h"
 
@@ -230,6 +232,46 @@ TEST(CfgDocRoundTrip, TokenRingRecordSelectsItsSections)
     ASSERT_EQ(Read(text, 300, back), 0u);
     EXPECT_EQ(+back.data.tokenRing, 1);
     EXPECT_EQ(+back.data.ipxFrame[CFG_FRAME_8022].enabled, 1);
+}
+
+// A document that mixes the Ethernet (or AppleTalk) sections with a Token-Ring IPX header is
+// a Token-Ring router's, wherever the header stands: the same record from both orders, and
+// the first save is already the document every later save writes.
+TEST(CfgDocRoundTrip, MixedLanSectionsGiveOneRecordAndAFixedFirstSave)
+{
+    struct Case {
+        u16 kind;
+        const char* tokenRingHeader;
+        const char* section; // gated off on a Token-Ring router
+        const char* line;
+    } cases[] = {
+        {300, "[Token_Ring:IPX_SNAP]", "[Ethernet:IP]", "m=1"},
+        {300, "[Token_Ring:IPX_SNAP]", "[Ethernet:IP]", "Address=10.0.0.1"},
+        {200, "[Token_Ring:IPX_8022]", "[Ethernet:IP]", "m=1"},
+        {200, "[Token_Ring:IPX_8022]", "[Ethernet:IP]", "Address=10.0.0.1"},
+        {200, "[Token_Ring:IPX_SNAP]", "[Ethernet:IPX_ETHERII]", "Network=0x42"},
+        {300, "[Token_Ring:IPX_8022]", "[AppleTalk]", "Enabled=1"},
+    };
+    for (const Case& c : cases) {
+        const std::string body = std::string(c.section) + "\r\n" + c.line + "\r\n";
+        const std::string header = std::string(c.tokenRingHeader) + "\r\n";
+        std::vector<CfgRecord> records;
+        for (const std::string& doc : {body + header, header + body}) {
+            const std::string what = std::to_string(c.kind) + " " + doc;
+            CfgRecord first = DefaultRecord();
+            ASSERT_EQ(Read(doc, c.kind, first), 0u) << what;
+            EXPECT_EQ(+first.data.tokenRing, 1) << what;
+            std::string once = Write(first, nullptr, c.kind);
+            CfgRecord second = DefaultRecord();
+            ASSERT_EQ(Read(once, c.kind, second), 0u) << what;
+            EXPECT_EQ(Write(second, nullptr, c.kind), once) << what;
+            EXPECT_EQ(once.find("[Ethernet:"), std::string::npos) << what;
+            records.push_back(first);
+        }
+        EXPECT_EQ(Differences(records[0].data, records[1].data), "") << c.kind << " " << c.line;
+        EXPECT_EQ(records[0].kept, records[1].kept) << c.kind << " " << c.line;
+        EXPECT_EQ(+records[0].data.lanAddress[0], 0) << c.line;
+    }
 }
 
 } // namespace

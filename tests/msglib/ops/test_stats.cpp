@@ -114,21 +114,35 @@ TEST_F(Stats, TokenRingVariantBySocketAndLayoutByFirstName)
         {"1.3.6.1.2.1.10.9.1.1.{6,7}.1", "1.3.6.1.2.1.10.9.2.1.{2-5,7,8,10,12-16}.1"});
     std::vector<std::string> fullSet = Names({"1.3.6.1.2.1.10.9.1.1.4.1", "1.3.6.1.2.1.10.9.2.1.{6,9,11,17,18,19}.1"});
     fullSet.insert(fullSet.end(), shortSet.begin(), shortSet.end());
-    for (std::size_t router : {1, 2}) {
-        TokenRingStatsRecord rec{};
+    for (std::size_t router : {1, 2}) { // 0x01CD on socket 0x4000 (the short set) and on 0x4001
+        const bool full = router == 2;
+        // every field written: the record held 0xEE bytes before the read
+        TokenRingStatsRecord rec;
+        std::memset(&rec, 0xEE, sizeof rec);
         ASSERT_EQ(Get(ATOM_TOKEN_RING_STATS, &rec, router), 0u);
         auto seen = Received(router);
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].oids, router == 1 ? shortSet : fullSet);
-        EXPECT_EQ(+rec.ringSpeed, 4u);
-        EXPECT_EQ(+rec.lineErrors, Counter(5000, 1));
-        EXPECT_EQ(+rec.lobeWires, Counter(5000, 15));
+        EXPECT_EQ(seen[0].oids, full ? fullSet : shortSet);
+        TokenRingStatsRecord want{};
+        want.ringState = full ? 3u : 0u;
+        want.ringSpeed = 4;
         const u8 upstream[6] = {0x10, 0, 0x5A, 1, 2, 3};
-        EXPECT_EQ(std::memcmp(rec.upStream, upstream, 6), 0);
-        bool full = router == 2;
-        EXPECT_EQ(+rec.ringState, full ? 3u : 0u);
+        std::memcpy(want.upStream, upstream, 6);
+        u32 stats[18];
+        for (int c = 2; c <= 19; ++c) {
+            const bool fullOnly = c == 6 || c == 9 || c == 11 || c == 17 || c == 18 || c == 19;
+            stats[c - 2] = fullOnly && !full ? 0u : Counter(5000, c - 1);
+        }
+        std::memcpy(&want.lineErrors, stats, sizeof stats);
+        EXPECT_EQ(std::memcmp(&rec, &want, sizeof rec), 0) << "socket 0x400" << (full ? 1 : 0);
+        EXPECT_EQ(+rec.ringState, +want.ringState);
         EXPECT_EQ(+rec.internalErrors, full ? Counter(5000, 5) : 0u);
+        EXPECT_EQ(+rec.frameCopiedErrors, full ? Counter(5000, 8) : 0u);
+        EXPECT_EQ(+rec.softErrors, full ? Counter(5000, 10) : 0u);
+        EXPECT_EQ(+rec.removes, full ? Counter(5000, 16) : 0u);
+        EXPECT_EQ(+rec.singles, full ? Counter(5000, 17) : 0u);
         EXPECT_EQ(+rec.freqErrors, full ? Counter(5000, 18) : 0u);
+        EXPECT_EQ(+rec.lobeWires, Counter(5000, 15));
     }
 }
 
