@@ -6,6 +6,7 @@
 #include "devicelist/devicetable.h"
 #include "platform/ui/core/gdi.h"
 #include "platform/ui/core/messages.h"
+#include "platform/win/cp1252.h"
 #include "platform/win/ticks.h"
 
 namespace {
@@ -212,7 +213,8 @@ int CDeviceElementList::FindRow(const DeviceElement* element) const
 std::string CDeviceElementList::FormatRow(const DeviceElement& e, unsigned columns) const
 {
     HDC dc = GetDC(listBox_);
-    std::string text(e.Name(), strnlen(e.Name(), 28));
+    // The name as announced may hold any bytes: a tab in it must not make columns of its own.
+    std::string text = ktw::ShownText1252({e.Name(), strnlen(e.Name(), 28)});
     FitWidth(dc, text, 0, 28 * baseX_ - 10);
     char buf[64];
     if (columns & COLUMN_TYPE) {
