@@ -40,11 +40,13 @@ CDeviceElementList::CDeviceElementList(HWND listBox, std::uint16_t receiveBuffer
     baseX_ = LOWORD(units);
     baseY_ = HIWORD(units);
     int tabs[5] = {116, 180, 208, 248, 304};
-    SendMessage(listBox_, LB_SETHORIZONTALEXTENT, baseX_ * 75, 0);
-    SendMessage(listBox_, LB_SETTABSTOPS, 5, reinterpret_cast<LPARAM>(tabs));
-    if (header_) {
-        SendMessage(header_, LB_SETHORIZONTALEXTENT, baseX_ * 77, 0);
-        SendMessage(header_, LB_SETTABSTOPS, 5, reinterpret_cast<LPARAM>(tabs));
+    // The header scrolls with the rows: with an extent of its own its columns would stand off
+    // the rows' once both are scrolled fully right.
+    for (HWND box : {listBox_, header_}) {
+        if (!box)
+            continue;
+        SendMessage(box, LB_SETHORIZONTALEXTENT, baseX_ * 75, 0);
+        SendMessage(box, LB_SETTABSTOPS, 5, reinterpret_cast<LPARAM>(tabs));
     }
     if (refreshEnabled_)
         lastResult_ = Refresh(TRUE, 1);

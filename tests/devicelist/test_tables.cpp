@@ -1,6 +1,8 @@
 // The SAP device table, the network table and the device-type table fed with packets and
 // settings directly (no network): derivations, replacement rules, filters, rows and ageing.
 #include "fixture.h"
+#include "platform/ui/core/controls.h"
+#include "platform/ui/core/gdi.h"
 #include "platform/win/ticks.h"
 
 using namespace dltest;
@@ -150,6 +152,17 @@ TEST_F(Tables, ControlCharactersOfANameShowAsMarksAndTheNameStaysAsItCame)
         // The rows of Select Devices: name and type.
         EXPECT_EQ(devices.FormatRow(*e, 0x03), std::string(c.shown) + "\tK490-002");
     }
+}
+
+TEST_F(Tables, TheHeaderHasTheRowsExtentAndTabStops)
+{
+    HWND rows = ListBox(4), header = ListBox(5);
+    CDeviceElementList list(rows, 0, &types, &nets, FALSE, 1, 0, 0, 5, 5, header);
+    const LRESULT extent = 75 * LOWORD(GetDialogBaseUnits());
+    EXPECT_EQ(SendMessage(rows, LB_GETHORIZONTALEXTENT, 0, 0), extent);
+    EXPECT_EQ(SendMessage(header, LB_GETHORIZONTALEXTENT, 0, 0), extent);
+    EXPECT_EQ(ktw::ListTabStops(rows), (std::vector<int>{116, 180, 208, 248, 304}));
+    EXPECT_EQ(ktw::ListTabStops(header), ktw::ListTabStops(rows));
 }
 
 TEST_F(Tables, NamesEqualIgnoringCaseAreOneElementOnlyInOneBucket)

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,6 +92,67 @@ TEST(ConsoleRender, MainWindowWithTheDeviceList)
             images.push_back(shown);
         }
         EXPECT_EQ(images.size(), 13u);
+        app.CloseAllDocuments(TRUE);
+        if (app.m_pMainWnd)
+            app.m_pMainWnd->DestroyWindow();
+        app.ExitInstance();
+        ktw::qt::StopRenderer();
+    }
+    unsetenv("VornK490");
+    unsetenv("KTW_IPX_SEGMENT_PORT");
+}
+
+// The device list with a router whose name holds tabs, then scrolled fully right: the header's
+// columns stand over the rows' columns.
+TEST(ConsoleRender, DeviceListScrolledFullyRight)
+{
+    if (!QApplication::instance())
+        new QApplication(g_argc, g_argv);
+    ktwtest::TempConfig config;
+    setenv("VornK490", ktw::DosPathFromHost(config.Path()).c_str(), 1);
+    std::ofstream(config.Path() + "/VornK490.INI", std::ios::binary)
+        << "[Devices]\r\nVornK490-001=0x056B\r\nVornK490-002=0x056A\r\nVornK490-011=0x0751\r\n"
+           "VornK490-012=0x0752\r\n";
+    ktw::sim::SimOptions o;
+    o.routers = {R"({"name": "HEADOFFICE", "type": "K490-002", "sap_interval": 30})",
+                 R"({"name": "BRANCH-1", "type": "K490-011", "sap_interval": 30})",
+                 R"({"name": "TAB\tNAME\tDown", "type": "K490-012", "sap_interval": 30})"};
+    ktw::sim::SimProcess sim(o);
+    setenv("KTW_IPX_SEGMENT_PORT", std::to_string(sim.SegmentPort()).c_str(), 1);
+    {
+        ktw::TestDriver driver([](const std::string& m) { ADD_FAILURE() << m; });
+        ktw::ClearTestClock();
+        ktw::qt::StartRenderer(g_argc, g_argv);
+        CKTWApp app;
+        ASSERT_TRUE(app.InitInstance());
+        MoveWindow(app.m_pMainWnd->m_hWnd, 0, 0, 900, 520, TRUE);
+        auto* view = CKTWDeviceListDoc::Current()->GetView();
+        ASSERT_NE(view, nullptr);
+        HWND devices = GetDlgItem(view->m_hWnd, IDC_DEVICE_LIST);
+        HWND header = GetDlgItem(view->m_hWnd, IDC_DEVICE_HEADER);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (SendMessage(devices, LB_GETCOUNT, 0, 0) < 3 && std::chrono::steady_clock::now() < until)
+            app.OnIdle(0);
+        EXPECT_EQ(SendMessage(devices, LB_GETCOUNT, 0, 0), 3);
+        QApplication::processEvents();
+        driver.Drain();
+        QApplication::processEvents();
+        // The name with tabs in it shows its marks, in the name column.
+        const std::string names = KTW_BINARY_DIR "/console-device-list-names.png";
+        ASSERT_TRUE(ktw::qt::SavePng(app.m_pMainWnd->m_hWnd, names));
+        SendMessage(devices, WM_HSCROLL, SB_BOTTOM, 0);
+        QApplication::processEvents();
+        driver.Drain();
+        QApplication::processEvents();
+        auto* rowsView = qobject_cast<QAbstractScrollArea*>(ktw::qt::WidgetOf(devices));
+        auto* headerView = qobject_cast<QAbstractScrollArea*>(ktw::qt::WidgetOf(header));
+        ASSERT_NE(rowsView, nullptr);
+        ASSERT_NE(headerView, nullptr);
+        EXPECT_GT(rowsView->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(headerView->horizontalScrollBar()->value(), rowsView->horizontalScrollBar()->value());
+        const std::string png = KTW_BINARY_DIR "/console-device-list-right.png";
+        ASSERT_TRUE(ktw::qt::SavePng(app.m_pMainWnd->m_hWnd, png));
+        EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
         app.CloseAllDocuments(TRUE);
         if (app.m_pMainWnd)
             app.m_pMainWnd->DestroyWindow();
