@@ -51,6 +51,8 @@ dialog 185 0 0 220 130 style WS_CHILD
   control 2 BUTTON "Cancel" 164 58 50 14 style BS_PUSHBUTTON|WS_TABSTOP
 end
 
+string 165 "%1 cannot be opened: this version of K490 Management Facility does not read %2 files."
+string 166 "%1 cannot be saved: this version of K490 Management Facility does not write %2 files."
 string 176 "Preferences\nPreferences\nPreferences"
 string 177 "Device Filter Types"
 string 178 "An invalid device filtering type (%1) was found when reading the Preferences file, %2.  The entry will be ignored."

@@ -11,6 +11,7 @@
 #include "platform/ipx/ipx.h"
 #include "platform/ui/core/messages.h"
 #include "platform/ui/core/modal.h"
+#include "platform/win/cp1252.h"
 
 namespace {
 
@@ -167,9 +168,9 @@ BOOL CKTWDeviceListDoc::ConfirmUsersConnected(CKorvaDevice* device)
         return TRUE;
     CString text, question;
     if (users == 1)
-        AfxFormatString2(text, 171, user, device->GetName());
+        AfxFormatString2(text, 171, user, device->GetShownName());
     else
-        AfxFormatString2(text, 172, std::to_string(users).c_str(), device->GetName());
+        AfxFormatString2(text, 172, std::to_string(users).c_str(), device->GetShownName());
     question.LoadString(173);
     return AfxMessageBox(text + question, MB_OKCANCEL) == IDOK;
 }
@@ -218,7 +219,7 @@ void CKTWDeviceListDoc::DoDeviceCommand(UINT id)
         context = new CDownloadContext;
         CString title;
         if (n == 1 && selected[0] && selected[0]->device)
-            AfxFormatString1(title, 61260, selected[0]->Name());
+            AfxFormatString1(title, 61260, ktw::ShownText1252(selected[0]->Name()).c_str());
         else
             title.LoadString(61274);
         std::string filter = "Packages (*.PKG) | *.PKG| Images (*.S) | *.S||";

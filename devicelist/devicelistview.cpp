@@ -8,6 +8,7 @@
 #include "devicelist/devicelistdoc.h"
 #include "devices/tidewelldevices.h"
 #include "platform/ui/core/messages.h"
+#include "platform/win/cp1252.h"
 #include "platform/win/profile.h"
 
 namespace {
@@ -345,9 +346,9 @@ void CKTWDeviceListView::OnDeviceDoubleClick()
     if (DeviceElementStatus(*e) == DEVICE_UP) {
         CString title;
         title.LoadString(2);
-        AfxFormatString2(text, 61270, e->Name(), title);
+        AfxFormatString2(text, 61270, ktw::ShownText1252(e->Name()).c_str(), title);
     } else {
-        AfxFormatString1(text, 61272, e->Name());
+        AfxFormatString1(text, 61272, ktw::ShownText1252(e->Name()).c_str());
     }
     AfxMessageBox(text, MB_OK);
 }

@@ -6,6 +6,7 @@
 #include "devicelist/devicetable.h"
 #include "platform/ui/core/gdi.h"
 #include "platform/ui/core/messages.h"
+#include "platform/win/cp1252.h"
 #include "platform/win/ticks.h"
 
 namespace {
@@ -39,11 +40,13 @@ CDeviceElementList::CDeviceElementList(HWND listBox, std::uint16_t receiveBuffer
     baseX_ = LOWORD(units);
     baseY_ = HIWORD(units);
     int tabs[5] = {116, 180, 208, 248, 304};
-    SendMessage(listBox_, LB_SETHORIZONTALEXTENT, baseX_ * 75, 0);
-    SendMessage(listBox_, LB_SETTABSTOPS, 5, reinterpret_cast<LPARAM>(tabs));
-    if (header_) {
-        SendMessage(header_, LB_SETHORIZONTALEXTENT, baseX_ * 77, 0);
-        SendMessage(header_, LB_SETTABSTOPS, 5, reinterpret_cast<LPARAM>(tabs));
+    // The header scrolls with the rows: with an extent of its own its columns would stand off
+    // the rows' once both are scrolled fully right.
+    for (HWND box : {listBox_, header_}) {
+        if (!box)
+            continue;
+        SendMessage(box, LB_SETHORIZONTALEXTENT, baseX_ * 75, 0);
+        SendMessage(box, LB_SETTABSTOPS, 5, reinterpret_cast<LPARAM>(tabs));
     }
     if (refreshEnabled_)
         lastResult_ = Refresh(TRUE, 1);
@@ -212,7 +215,8 @@ int CDeviceElementList::FindRow(const DeviceElement* element) const
 std::string CDeviceElementList::FormatRow(const DeviceElement& e, unsigned columns) const
 {
     HDC dc = GetDC(listBox_);
-    std::string text(e.Name(), strnlen(e.Name(), 28));
+    // The name as announced may hold any bytes: a tab in it must not make columns of its own.
+    std::string text = ktw::ShownText1252({e.Name(), strnlen(e.Name(), 28)});
     FitWidth(dc, text, 0, 28 * baseX_ - 10);
     char buf[64];
     if (columns & COLUMN_TYPE) {

@@ -9,6 +9,7 @@
 #include "msglib/core/mlapi.h"
 #include "msglib/ops/records.h"
 #include "msglib/snmp/md4.h"
+#include "platform/win/cp1252.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ u32 CKorvaDevice::ClearUserList(BOOL ask, BOOL several)
     if (several)
         question = Str(5034);
     else
-        AfxFormatString1(question, 5033, name_);
+        AfxFormatString1(question, 5033, GetShownName());
     if (ask && !Confirm(question))
         return 2;
     return SendRequest(nullptr, ML_REQ_SET, GetUserListCode(), nullptr, nullptr, nullptr);
@@ -206,7 +207,7 @@ u32 CKorvaDevice::Restart(BOOL ask, BOOL several)
             question = Str(5026);
         } else {
             CString restart;
-            AfxFormatString1(restart, 5024, name_);
+            AfxFormatString1(restart, 5024, GetShownName());
             question = ConnectedUsersWarning() + restart;
         }
         if (!Confirm(question))
@@ -236,9 +237,9 @@ CString CKorvaDevice::ConnectedUsersWarning()
     int users = CountConnectedUsers(user, -1);
     CString warning;
     if (users == 1)
-        AfxFormatString2(warning, 5027, user[0] ? user : static_cast<LPCSTR>(Str(5147)), name_);
+        AfxFormatString2(warning, 5027, user[0] ? user : static_cast<LPCSTR>(Str(5147)), GetShownName());
     else if (users > 1)
-        AfxFormatString2(warning, 5028, std::to_string(users).c_str(), name_);
+        AfxFormatString2(warning, 5028, std::to_string(users).c_str(), GetShownName());
     return warning;
 }
 
@@ -363,7 +364,9 @@ void CKorvaDevice::OnCloseDocument(CDocument* document)
     ForgetCredentials();
 }
 
-void CKorvaDevice::ReportError(u32 result) { ReportMessageLibraryError(CString(name_), result); }
+void CKorvaDevice::ReportError(u32 result) { ReportMessageLibraryError(GetShownName(), result); }
+
+CString CKorvaDevice::GetShownName() const { return CString(ktw::ShownText1252(name_)); }
 
 BOOL CKorvaDevice::HasOpenDocuments() const
 {

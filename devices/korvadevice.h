@@ -91,7 +91,10 @@ public:
 
     // TRUE while a window of the device is open: the device must not be deleted.
     virtual BOOL HasOpenDocuments() const;
+    // The name as the router announced it: requests and look-ups use it.
     CString GetName() const { return CString(name_); }
+    // The name as questions and messages show it.
+    CString GetShownName() const;
     std::uint16_t GetKind() const { return kind_; }
     BOOL IsEthernet() const { return kind_ == 1; }
     std::uint16_t GetServerType() const { return address_.serverType; }

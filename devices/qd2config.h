@@ -2,12 +2,14 @@
 // configuration, or a ".cn1" or ".cn2" file), the paged configuration frame and its
 // General page.
 #pragma once
+#include "controls/nofiledoc.h"
 #include "platform/ui/framework/framework.h"
 
 constexpr UINT IDR_K490_001_CONFIG = 6;
 constexpr UINT IDR_K490_002_CONFIG = 3;
 
-class CQD2ConfigDocument : public CDocument {
+// Neither reads nor writes its ".cn1" or ".cn2" file yet (see CNoFileDocument).
+class CQD2ConfigDocument : public CNoFileDocument {
     DECLARE_DYNCREATE(CQD2ConfigDocument)
 public:
     CQD2ConfigDocument() = default;

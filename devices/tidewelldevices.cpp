@@ -75,7 +75,7 @@ u32 CTidewell2Device::SendControl(std::uint16_t selector)
 
 u32 CTidewell2Device::ClearConfiguration(BOOL ask, BOOL several)
 {
-    if (ask && !Confirm(ClearQuestion(several, 5129, 5030, GetName())))
+    if (ask && !Confirm(ClearQuestion(several, 5129, 5030, GetShownName())))
         return ML_ERR_CANCELLED;
     u32 result = SendControl(4);
     if (result == 0)
@@ -85,14 +85,14 @@ u32 CTidewell2Device::ClearConfiguration(BOOL ask, BOOL several)
 
 u32 CTidewell2Device::ClearUserList(BOOL ask, BOOL several)
 {
-    if (ask && !Confirm(ClearQuestion(several, 5034, 5033, GetName())))
+    if (ask && !Confirm(ClearQuestion(several, 5034, 5033, GetShownName())))
         return 2;
     return SendControl(5);
 }
 
 u32 CTidewell2Device::ClearActivityLog(BOOL ask, BOOL several)
 {
-    if (ask && !Confirm(ClearQuestion(several, 5130, 5031, GetName())))
+    if (ask && !Confirm(ClearQuestion(several, 5130, 5031, GetShownName())))
         return ML_ERR_CANCELLED;
     static const u32 key = 0;
     u32 result = RunRequest(ML_REQ_DELETE_ENTRY, ATOM_ACTIVITY_LOG, nullptr, &key, 1);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win/cp1252.h"
+
 DeviceTableRecord DeviceTable;
 
 namespace {
@@ -168,14 +170,16 @@ void TakeSapEcb(ECB* ecb)
 
 std::string DeviceLineText(const DeviceEntry& entry)
 {
+    // The line's tab is the model's column: the name's own control characters show as marks.
+    const std::string name = ktw::ShownText1252(entry.name);
     for (const ModelText& m : kModels) {
         if (m.serverType == entry.serverType) {
             char line[128];
-            std::snprintf(line, sizeof line, LoadText(m.stringId), entry.name.c_str());
+            std::snprintf(line, sizeof line, LoadText(m.stringId), name.c_str());
             return line;
         }
     }
-    return entry.name;
+    return name;
 }
 
 void EmptyDeviceTable()
@@ -329,7 +333,9 @@ void SaveLoggedDevices()
         if (e.selectedNow) {
             char key[13];
             FormatNodeKey(e.address + 4, key);
-            WritePrivateProfileString(kLoggedSection, key, e.name.c_str(), g_logger.iniPath);
+            // The name is only shown again (in trap lines), so its shown form is kept: a line
+            // break in the announced name would make the file refuse the device.
+            WritePrivateProfileString(kLoggedSection, key, ktw::ShownText1252(e.name).c_str(), g_logger.iniPath);
         }
     }
     ForgetLoggedNames();

@@ -279,6 +279,7 @@ void SaveLoggedDevices();
 std::string DeviceLineText(const DeviceEntry& entry);
 
 void ApplyDeviceSelection(HWND dlg);
+// name: the device's name as the password prompt and the messages show it.
 int LogInToDevice(const BYTE* address, const char* name, HWND owner);
 BOOL GETPASSWDDLGFN(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
 int CheckPasswordDigest(const char* password, BYTE* digestRecord);

@@ -400,7 +400,8 @@ void ApplyDeviceSelection(HWND dlg)
         if (!on && !off) {
             continue;
         }
-        int login = LogInToDevice(e.address, e.name.c_str(), dlg);
+        const std::string shown = ktw::ShownText1252(e.name); // for the prompt and the messages
+        int login = LogInToDevice(e.address, shown.c_str(), dlg);
         if (login == LOGIN_NO_ANSWER || login == LOGIN_REFUSED) {
             e.selectedNow = e.selectedBefore; // the device keeps its state
             continue;
@@ -409,7 +410,7 @@ void ApplyDeviceSelection(HWND dlg)
         if (!SetRegistration(e.address, on, password)) {
             // Not registered: not saved as logged; not unregistered: kept.
             e.selectedNow = e.selectedBefore;
-            ShowErrorText(IDS_NOCOMMUNICATION, e.name.c_str());
+            ShowErrorText(IDS_NOCOMMUNICATION, shown.c_str());
         }
     }
 }

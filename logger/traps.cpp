@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "msglib/snmp/mlconstants.h"
+#include "platform/win/cp1252.h"
 
 namespace {
 
@@ -243,7 +244,9 @@ void LookUpDeviceName(const BYTE* address, char* nodeText, char* name)
 BOOL FormatTrapLine(const SNMP_CONTEXT* ctx, char* line, TrapLineRecord* record, const char* name,
                     const char* nodeText)
 {
-    const char* device = name[0] ? name : nodeText;
+    // The line's columns are its tabs: the name's own control characters show as marks.
+    const std::string shown = ktw::ShownText1252(name[0] ? name : nodeText);
+    const char* device = shown.c_str();
     const SNMP_VARBIND* vb[8] = {};
     int n = 0;
     for (const SNMP_VARBIND* v = ctx->varBinds; v && n < 8; v = v->next) {

@@ -1,4 +1,4 @@
 // The user-list document.
 #include "userlist/userlistdoc.h"
 
-IMPLEMENT_DYNCREATE(CKTWUserListDoc, CDocument)
+IMPLEMENT_DYNCREATE(CKTWUserListDoc, CNoFileDocument)

@@ -1,9 +1,11 @@
 // Case folding of 8-bit Windows code page 1252 text, as the system's case-insensitive
 // comparisons (profile keys, list-box finds) need it: ASCII letters and the accented
-// Latin letters of the page fold to lower case; every other byte is left as it is.
+// Latin letters of the page fold to lower case; every other byte is left as it is. And the
+// page's control characters, which text from outside (a router's name) shows as a mark.
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace ktw {
 
@@ -57,6 +59,31 @@ inline bool EqualNoCase1252(const char* a, std::size_t na, const char* b, std::s
 inline bool EqualNoCase1252(const std::string& a, const std::string& b)
 {
     return EqualNoCase1252(a.data(), a.size(), b.data(), b.size());
+}
+
+// A control character of the page: C0 (0x00-0x1F), DEL, and the five bytes the page leaves
+// unassigned, which show as C1 controls.
+inline bool IsControl1252(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+}
+
+// What stands in a shown text for a control character.
+inline constexpr char kControlMark1252 = '?';
+
+// Text from outside as it is shown in a row or a message: each control character becomes the
+// mark, so that a tab, a line break or an escape in it cannot shape the row or the message
+// (a name with a tab would fill the next columns). The text itself, as sent in requests, is
+// not changed.
+inline std::string ShownText1252(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (IsControl1252(static_cast<unsigned char>(c))) {
+            c = kControlMark1252;
+        }
+    }
+    return out;
 }
 
 } // namespace ktw

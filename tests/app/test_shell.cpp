@@ -18,11 +18,18 @@
 #include "tests/bindery/netwarelibs.h"
 #include "userlist/settings.h"
 #include "userlist/userlistdoc.h"
+#include "userlist/userlistwnd.h"
 
 #include <algorithm>
 #include <filesystem>
 
 namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 constexpr int kActionsPopup = 3;
 constexpr int kSecurityPopup = 4;
@@ -208,6 +215,13 @@ struct CommandLineCase {
     const char* box;   // a message shown, or null
 };
 
+// A document that reads any file: the one the command line can open, now that the
+// configuration and user-list documents refuse their files.
+class ReadableDocument : public CDocument {
+    DECLARE_DYNCREATE(ReadableDocument)
+};
+IMPLEMENT_DYNCREATE(ReadableDocument, CDocument)
+
 class CommandLineTest : public ShellTest, public ::testing::WithParamInterface<CommandLineCase> {
 protected:
     CommandLineTest() : previous_(std::filesystem::current_path())
@@ -215,7 +229,12 @@ protected:
         // Files named like options, in the current folder, where a bare name is looked for.
         std::filesystem::current_path(temp.Path());
         std::ofstream("-edit.kzu") << "";
-        std::ofstream("-x list.cn2") << "";
+        std::ofstream("-x list.cn2") << "cn2";
+        std::ofstream("-x list.txt") << "";
+        auto* readable = new CMultiDocTemplate(0, RUNTIME_CLASS(ReadableDocument), RUNTIME_CLASS(CMDIChildWnd),
+                                               RUNTIME_CLASS(CKTWUserListView));
+        readable->m_strDocStrings = "\nText\nText\nText Files (*.txt)\n.txt\n\n";
+        app.AddDocTemplate(readable);
     }
     ~CommandLineTest() override { std::filesystem::current_path(previous_); }
     std::filesystem::path previous_;
@@ -248,13 +267,17 @@ TEST_P(CommandLineTest, OnlyAFileThatOpensCascadesTheWindows)
     EXPECT_EQ(cascaded, c.opens != nullptr);
     // The device list keeps its title.
     EXPECT_EQ(CKTWDeviceListDoc::Current()->GetTitle(), "Device List");
+    // A refused file is left as it was.
+    std::ifstream cn2("-x list.cn2", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cn2), {}), "cn2");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTest,
     ::testing::Values(CommandLineCase{"", nullptr, nullptr}, CommandLineCase{"-e", nullptr, nullptr},
                       CommandLineCase{"/E", nullptr, nullptr}, CommandLineCase{"-edit.kzu", nullptr, nullptr},
-                      CommandLineCase{"-x list.cn2", "CQD2ConfigDocument", nullptr},
+                      CommandLineCase{"-x list.txt", "ReadableDocument", nullptr},
+                      CommandLineCase{"-x list.cn2", nullptr, "does not read K490-002 Configuration files."},
                       CommandLineCase{"-x", nullptr, "-x"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return "Line" + std::to_string(info.index); });
 
@@ -292,7 +315,7 @@ TEST_F(ShellTest, FileNewOffersUserListsAndBothConfigurationsNeverTheDeviceList)
     EXPECT_EQ(Frame()->GetActiveDocument()->GetDocTemplate()->m_nIDResource, IDR_K490_001_CONFIG);
 }
 
-TEST_F(ShellTest, DroppedFilesOpenAndTheShellKnowsTheFileTypes)
+TEST_F(ShellTest, DroppedFilesReachTheirDocumentsAndTheShellKnowsTheFileTypes)
 {
     StartOffline();
     EXPECT_TRUE(app.m_bShellOpen);
@@ -321,12 +344,74 @@ TEST_F(ShellTest, DroppedFilesOpenAndTheShellKnowsTheFileTypes)
     LONG size = sizeof none;
     EXPECT_NE(RegQueryValue(HKEY_CLASSES_ROOT, "Device List", none, &size), ERROR_SUCCESS);
 
-    std::ofstream(temp.File("branch.cn1")) << "";
-    std::ofstream(temp.File("users.kzu")) << "";
+    // Each dropped file goes to the document of its kind, which refuses to read it.
+    std::ofstream(temp.File("branch.cn1")) << "cn1";
+    std::ofstream(temp.File("users.kzu")) << "kzu";
+    driver.ExpectBox("does not read K490-001 Configuration files.", IDOK);
+    driver.ExpectBox("does not read User List files.", IDOK);
     ASSERT_TRUE(ktw::DropFiles(Frame()->m_hWnd, {ktw::DosPathFromHost(temp.File("branch.cn1")),
                                                   ktw::DosPathFromHost(temp.File("users.kzu"))}));
     driver.Drain();
-    EXPECT_EQ(Children(), (std::vector<std::string>{"CKTWDeviceListDoc", "CQD2ConfigDocument", "CKTWUserListDoc"}));
+    EXPECT_EQ(driver.PendingExpectations(), 0u);
+    EXPECT_EQ(Children(), (std::vector<std::string>{"CKTWDeviceListDoc"}));
+    EXPECT_EQ(FileBytes(temp.File("branch.cn1")), "cn1");
+    EXPECT_EQ(FileBytes(temp.File("users.kzu")), "kzu");
+}
+
+// The configuration and user-list documents cannot read or write their files yet: opening
+// one of the user's files opens nothing, and no save writes over it.
+TEST_F(ShellTest, ConfigurationAndUserListFilesAreRefusedAndKeepTheirBytes)
+{
+    StartOffline();
+    driver.SetPreTranslate([this](MSG& m) { return app.PreTranslateMessage(&m) != FALSE; });
+    const struct {
+        const char* fixture; // under tests/msglib/fixtures
+        const char* file;
+        const char* kind;
+        int newRow; // in File New's chooser
+    } files[] = {
+        {"cfg/default-200.txt", "branch.cn1", "K490-001 Configuration", 1},
+        {"cfg/default-300.txt", "head.cn2", "K490-002 Configuration", 2},
+        {"text/users_v3.txt", "users.kzu", "User List", 0},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string host = temp.File(f.file);
+        std::filesystem::copy_file(std::string(KTW_SOURCE_DIR) + "/tests/msglib/fixtures/" + f.fixture, host);
+        const std::string bytes = FileBytes(host);
+        ASSERT_FALSE(bytes.empty());
+        const std::string dos = ktw::DosPathFromHost(host);
+        const std::string kind = f.kind;
+
+        // File Open: a message names the file and its kind; no window opens.
+        driver.ExpectOpen(dos);
+        driver.ExpectBox(dos + " cannot be opened: this version of K490 Management Facility does not read " + kind +
+                             " files.",
+                         IDOK);
+        EXPECT_TRUE(driver.Command(Frame()->m_hWnd, ID_FILE_OPEN));
+        EXPECT_EQ(driver.PendingExpectations(), 0u);
+        EXPECT_EQ(Children(), (std::vector<std::string>{"CKTWDeviceListDoc"}));
+
+        // A new document of the kind: Ctrl+S, Save As and a save under the file's name are
+        // each refused, before any file name is asked.
+        FileNew(f.newRow);
+        ASSERT_EQ(Children().size(), 2u);
+        CDocument* doc = Frame()->GetActiveDocument();
+        const std::string refused =
+            " cannot be saved: this version of K490 Management Facility does not write " + kind + " files.";
+        driver.ExpectBox(std::string(doc->GetTitle()) + refused, IDOK);
+        EXPECT_TRUE(driver.Key('S', false, true));
+        driver.ExpectBox(std::string(doc->GetTitle()) + refused, IDOK);
+        EXPECT_TRUE(driver.Command(Frame()->m_hWnd, ID_FILE_SAVE_AS));
+        driver.ExpectBox(dos + refused, IDOK);
+        EXPECT_FALSE(doc->DoSave(dos.c_str()));
+        EXPECT_EQ(driver.PendingExpectations(), 0u);
+        EXPECT_EQ(FileBytes(host), bytes);
+        doc->OnCloseDocument();
+    }
+    // Nothing but the boxes: no file dialog for a save.
+    for (const ktw::ModalRecord& r : driver.Transcript())
+        EXPECT_NE(r.request.kind, ktw::ModalKind::Save);
 }
 
 // ---- preferences, settings and what start-up keeps ----

@@ -479,4 +479,46 @@ TEST_F(Commands, TheRoutersOwnDeviceObjectsRunTheCommands)
     EXPECT_EQ(Names(List()), (Calls{"B", "P"}));
 }
 
+TEST_F(Commands, ANameWithControlCharactersShowsMarksAndItsRouterIsTheOneAsked)
+{
+    // Two routers announce names with control characters: one up, one in download mode.
+    Start({Router("T", R"(, "sap_name": "TAB\tNAME\tDown")"),
+           Router("E", R"(, "sap_name": "ESC\u001b[2J\r\n", "socket": "0x829D")"), Router("B")},
+          3);
+    CKTWDeviceListView::DeviceFactory = nullptr;
+    EXPECT_EQ(Names(List()), (Calls{"B", "ESC?[2J??", "TAB?NAME?Down"}));
+    for (const std::string& row : consoletest::Rows(List())) {
+        if (row.rfind("TAB?", 0) == 0) {
+            EXPECT_EQ(row.substr(0, 31), "TAB?NAME?Down\tK490-002\tUp\t00000");
+        }
+    }
+    // The element and its device keep the name as it came.
+    ASSERT_NE(Element("TAB\tNAME\tDown"), nullptr);
+    Select({"TAB?NAME?Down"});
+    CKorvaDevice* device = Element("TAB\tNAME\tDown")->device;
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(std::string(device->GetName()), "TAB\tNAME\tDown");
+    // The download-mode router cannot be configured: the message names it with marks.
+    Select({"ESC?[2J??"});
+    driver.ExpectBox("ESC?[2J?? may not be configured when it is down or in downloader mode.", IDOK);
+    SendMessage(View()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_DEVICE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(List()));
+    EXPECT_EQ(driver.PendingExpectations(), 0u);
+    // Restart: the question shows the marks; the set goes to that router and no other.
+    sim->ClearRecord("T");
+    sim->ClearRecord("B");
+    Select({"TAB?NAME?Down"});
+    driver.ExpectBox("Do you really want to restart the device TAB?NAME?Down?", IDOK);
+    Command(32782);
+    auto sets = [&](const char* router) {
+        int n = 0;
+        for (const auto& e : sim->Record(router, "snmp"))
+            n += e.direction == "rx" && e.field("pdu") == "set";
+        return n;
+    };
+    EXPECT_EQ(sets("T"), 1);
+    EXPECT_EQ(sets("B"), 0);
+    EXPECT_EQ(Names(List()), (Calls{"B", "ESC?[2J??"}));
+}
+
 } // namespace
+

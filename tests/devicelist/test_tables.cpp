@@ -1,6 +1,8 @@
 // The SAP device table, the network table and the device-type table fed with packets and
 // settings directly (no network): derivations, replacement rules, filters, rows and ageing.
 #include "fixture.h"
+#include "platform/ui/core/controls.h"
+#include "platform/ui/core/gdi.h"
 #include "platform/win/ticks.h"
 
 using namespace dltest;
@@ -121,6 +123,46 @@ TEST_F(Tables, ReplacementRulesAndRows)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], "R1\tK490-002\tDown\t00000001\t000000000001\t4001");
     EXPECT_EQ(devices.Count(), 2);
+}
+
+TEST_F(Tables, ControlCharactersOfANameShowAsMarksAndTheNameStaysAsItCame)
+{
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"HEADOFFICE", "HEADOFFICE"},
+        {"TAB\tNAME\tDown", "TAB?NAME?Down"}, // would fake an Up router's status column
+        {"CR\rLF\nX", "CR?LF?X"},
+        {"ESC\x1B[2J", "ESC?[2J"},
+        {"DEL\x7F", "DEL?"},
+        {"M\xDCNCHEN-\x80\xA9", "M\xDCNCHEN-\x80\xA9"}, // letters and signs of the code page stay
+        {"HOLE\x81\x9D", "HOLE??"},                     // bytes the code page leaves unassigned
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Sap({Entry(c.name, 0x056A, 1, 0x4001, 1)});
+        DeviceElement* e = nullptr;
+        ASSERT_TRUE(devices.FindElement(c.name, 0x056A, &e));
+        EXPECT_STREQ(e->Name(), c.name); // what requests and look-ups use
+        int row = devices.FindRow(e);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(Rows(devBox)[static_cast<std::size_t>(row)],
+                  std::string(c.shown) + "\tK490-002\tUp\t00000001\t000000000001\t4001");
+        // The rows of Select Devices: name and type.
+        EXPECT_EQ(devices.FormatRow(*e, 0x03), std::string(c.shown) + "\tK490-002");
+    }
+}
+
+TEST_F(Tables, TheHeaderHasTheRowsExtentAndTabStops)
+{
+    HWND rows = ListBox(4), header = ListBox(5);
+    CDeviceElementList list(rows, 0, &types, &nets, FALSE, 1, 0, 0, 5, 5, header);
+    const LRESULT extent = 75 * LOWORD(GetDialogBaseUnits());
+    EXPECT_EQ(SendMessage(rows, LB_GETHORIZONTALEXTENT, 0, 0), extent);
+    EXPECT_EQ(SendMessage(header, LB_GETHORIZONTALEXTENT, 0, 0), extent);
+    EXPECT_EQ(ktw::ListTabStops(rows), (std::vector<int>{116, 180, 208, 248, 304}));
+    EXPECT_EQ(ktw::ListTabStops(header), ktw::ListTabStops(rows));
 }
 
 TEST_F(Tables, NamesEqualIgnoringCaseAreOneElementOnlyInOneBucket)

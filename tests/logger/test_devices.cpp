@@ -33,6 +33,7 @@ protected:
             R"({"name": "R6", "type": "K490-011", "sap_interval": 0, "sap_name": "TWIN"})",
             R"({"name": "R7", "type": "K490-001", "sap_interval": 0, "socket": "0x829D"})",
             R"({"name": "R8", "type": "K490-001", "sap_interval": 0})",
+            R"({"name": "R9", "type": "K490-002", "sap_interval": 0, "sap_name": "TAB\tNAME\u001b"})",
         });
         Sim().Fault("R4", R"({"kind": "replace", "service": "sap", "type": 4})");
         Sim().Fault("R8", R"({"kind": "duplicate", "service": "sap"})");
@@ -62,7 +63,9 @@ TEST_F(Discovery, FindsTheRoutersOnceEachAndSkipsTheOthers)
     driver.Command(g_logger.mainWindow, IDM_SELECTDEVICES);
     EXPECT_GE(GetTickCount() - before, 3300u + 333u);
     EXPECT_EQ(selected, (std::vector<std::string>{"R1\tK490-002"}));
-    EXPECT_EQ(notSelected, (std::vector<std::string>{"R8\tK490-001", "TWIN\tK490-011/T", "TWIN\tK490-012/E"}));
+    // A name's own tab and escape show as marks: the tab of the line is the model's column.
+    EXPECT_EQ(notSelected, (std::vector<std::string>{"R8\tK490-001", "TAB?NAME?\tK490-002", "TWIN\tK490-011/T",
+                                                     "TWIN\tK490-012/E"}));
     EXPECT_EQ(DeviceTable.count, 0); // emptied after the dialog
     // Unchanged devices are not asked anything; the device not found leaves the section.
     EXPECT_EQ(Ini(), "[Logged Devices]\r\n" + NodeKey(Router("R1")) + "=R1\r\n");

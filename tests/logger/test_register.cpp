@@ -85,12 +85,13 @@ protected:
     std::string capture;
 
     // One device newly selected (or unselected) as the dialog leaves it, then confirmed.
-    DeviceEntry& Confirm(const std::string& name, bool select)
+    // announced: the name in its SAP entry, when it is not the router's own.
+    DeviceEntry& Confirm(const std::string& name, bool select, const std::string& announced = "")
     {
         EmptyDeviceTable();
         const auto& r = Router(name);
         auto* e = new DeviceEntry{};
-        e->name = name;
+        e->name = announced.empty() ? name : announced;
         e->serverType = r.serverType;
         std::memcpy(e->address, r.network.data(), 4);
         std::memcpy(e->address + 4, r.node.data(), 6);
@@ -289,4 +290,21 @@ TEST_F(Registration, AFailedSetKeepsTheDeviceOutAndAFailedUnregistrationKeepsItI
     EXPECT_TRUE(Confirm("Q1", false).selectedNow);
 }
 
+TEST_F(Registration, AnAnnouncedNameIsShownWithMarksAndKeptSoInTheSection)
+{
+    // A tab and a line break in the name: the prompt shows marks, and the section keeps the
+    // shown form (the line break could not stand in it, and the device would not be kept).
+    AnswerPrompt("D1?NAME?", "secret");
+    EXPECT_TRUE(Confirm("D1", true, "D1\tNAME\r").selectedNow);
+    EXPECT_EQ(Destination("D1"), Station());
+    SaveLoggedDevices();
+    EXPECT_EQ(Ini(), "[Logged Devices]\r\n" + NodeKey(Router("D1")) + "=D1?NAME?\r\n");
+    // No answer: the message names the device with marks too.
+    Sim().Fault("Q1", R"({"kind": "silence", "service": "snmp"})");
+    driver.ExpectBox("Unable to communicate with Q1??OK.", IDOK, "Error");
+    EXPECT_FALSE(Confirm("Q1", true, "Q1\x1b\nOK").selectedNow);
+    EXPECT_EQ(driver.PendingExpectations(), 0u);
+}
+
 } // namespace
+

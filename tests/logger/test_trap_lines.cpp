@@ -82,6 +82,19 @@ TEST_F(TrapLines, LinesNameTheDeviceAndThePriorityAndCutTheTexts)
                                std::string(32, 'u'));
 }
 
+TEST_F(TrapLines, ALoggedNameWithControlCharactersShowsMarksInItsColumn)
+{
+    // A name kept before its control characters were marked: the line's columns stay its own.
+    WriteIni("[Logged Devices]\r\n" + NodeKey(Router("R1")) + "=R1\tDOWN\x1b" "X\r\n");
+    ForgetLoggedNames();
+    Trap("R1");
+    ASSERT_EQ(PumpUntilLines(1), 1);
+    EXPECT_EQ(Line(0), "11/14/23\t10:13 PM\tR1?DOWN?X\tERROR\tPort 1 connected");
+    Trap("R1", R"("bindings": 7)");
+    ASSERT_EQ(PumpUntilLines(2), 2);
+    EXPECT_EQ(Line(1), "Invalid trap received from \"R1?DOWN?X\"");
+}
+
 TEST_F(TrapLines, AnInvalidTrapStillRaisesAnAlarmWithPriorityAndClassZero)
 {
     LoggerSettings.alarm = 1; // all priorities and classes

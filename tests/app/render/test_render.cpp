@@ -5,10 +5,13 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "app/consoleapp.h"
@@ -33,71 +36,127 @@ int g_argc = 1;
 char g_arg0[] = "app_render_tests";
 char* g_argv[] = {g_arg0, nullptr};
 
-TEST(ConsoleRender, MainWindowWithTheDeviceList)
-{
-    if (!QApplication::instance())
-        new QApplication(g_argc, g_argv);
-    ktwtest::TempConfig config;
-    setenv("VornK490", ktw::DosPathFromHost(config.Path()).c_str(), 1);
-    std::ofstream(config.Path() + "/VornK490.INI", std::ios::binary)
-        << "[Devices]\r\nVornK490-001=0x056B\r\nVornK490-002=0x056A\r\nVornK490-011=0x0751\r\n"
-           "VornK490-012=0x0752\r\n";
-    ktw::sim::SimOptions o;
-    o.routers = {R"({"name": "HEADOFFICE", "type": "K490-002", "sap_interval": 30})",
-                 R"({"name": "BRANCH-1", "type": "K490-011", "sap_interval": 30})",
-                 R"({"name": "BRANCH-2", "type": "K490-012", "sap_interval": 30})",
-                 R"({"name": "LEGACY", "type": "0x01CB", "sap_interval": 30})"};
-    ktw::sim::SimProcess sim(o);
-    setenv("KTW_IPX_SEGMENT_PORT", std::to_string(sim.SegmentPort()).c_str(), 1);
+// The console under the renderer against simulated routers, its INI naming the maker's four
+// device types, its main window at 900 x 520; the device list filled by discovery.
+class DeviceListRender : public ::testing::Test {
+protected:
+    DeviceListRender()
     {
-        ktw::TestDriver driver([](const std::string& m) { ADD_FAILURE() << m; });
+        if (!QApplication::instance())
+            new QApplication(g_argc, g_argv);
+        setenv("VornK490", ktw::DosPathFromHost(config.Path()).c_str(), 1);
+        std::ofstream(config.Path() + "/VornK490.INI", std::ios::binary)
+            << "[Devices]\r\nVornK490-001=0x056B\r\nVornK490-002=0x056A\r\nVornK490-011=0x0751\r\n"
+               "VornK490-012=0x0752\r\n";
+    }
+    ~DeviceListRender() override
+    {
+        if (app) {
+            app->CloseAllDocuments(TRUE);
+            if (app->m_pMainWnd)
+                app->m_pMainWnd->DestroyWindow();
+            app->ExitInstance();
+            ktw::qt::StopRenderer();
+            app.reset();
+        }
+        driver.reset();
+        sim.reset();
+        unsetenv("VornK490");
+        unsetenv("KTW_IPX_SEGMENT_PORT");
+    }
+    // Starts the routers and the console; answers the device list box once it has rows rows.
+    HWND Start(std::vector<std::string> routers, LRESULT rows)
+    {
+        ktw::sim::SimOptions o;
+        o.routers = std::move(routers);
+        sim = std::make_unique<ktw::sim::SimProcess>(o);
+        setenv("KTW_IPX_SEGMENT_PORT", std::to_string(sim->SegmentPort()).c_str(), 1);
+        driver = std::make_unique<ktw::TestDriver>([](const std::string& m) { ADD_FAILURE() << m; });
         ktw::ClearTestClock();
         ktw::qt::StartRenderer(g_argc, g_argv);
-        CKTWApp app;
-        ASSERT_TRUE(app.InitInstance());
-        MoveWindow(app.m_pMainWnd->m_hWnd, 0, 0, 900, 520, TRUE);
-        auto* view = CKTWDeviceListDoc::Current()->GetView();
-        ASSERT_NE(view, nullptr);
+        app = std::make_unique<CKTWApp>();
+        if (!app->InitInstance()) {
+            ADD_FAILURE() << "the console did not start";
+            return nullptr;
+        }
+        MoveWindow(app->m_pMainWnd->m_hWnd, 0, 0, 900, 520, TRUE);
+        view = CKTWDeviceListDoc::Current()->GetView();
         HWND devices = GetDlgItem(view->m_hWnd, IDC_DEVICE_LIST);
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (SendMessage(devices, LB_GETCOUNT, 0, 0) < 3 && std::chrono::steady_clock::now() < until)
-            app.OnIdle(0);
-        EXPECT_EQ(SendMessage(devices, LB_GETCOUNT, 0, 0), 3);
-        SendMessage(devices, LB_SETSEL, TRUE, 0);
-        QApplication::processEvents();
-        driver.Drain();
-        QApplication::processEvents();
-        const std::string png = KTW_BINARY_DIR "/console-main-window.png";
-        ASSERT_TRUE(ktw::qt::SavePng(app.m_pMainWnd->m_hWnd, png));
-        QImage image(QString::fromStdString(png));
-        ASSERT_FALSE(image.isNull());
-        EXPECT_GE(image.width(), 800);
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3)
-                colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 3u);
-        // The toolbar's 13 buttons each show an image of their own.
-        std::vector<QImage> images;
-        HWND toolbar = GetDlgItem(app.m_pMainWnd->m_hWnd, 59392);
-        for (HWND b = GetWindow(toolbar, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
-            auto* button = qobject_cast<QPushButton*>(ktw::qt::WidgetOf(b));
-            ASSERT_NE(button, nullptr);
-            QImage shown = button->icon().pixmap(16, 15).toImage();
-            EXPECT_FALSE(shown.isNull());
-            for (const QImage& other : images)
-                EXPECT_NE(shown, other);
-            images.push_back(shown);
-        }
-        EXPECT_EQ(images.size(), 13u);
-        app.CloseAllDocuments(TRUE);
-        if (app.m_pMainWnd)
-            app.m_pMainWnd->DestroyWindow();
-        app.ExitInstance();
-        ktw::qt::StopRenderer();
+        while (SendMessage(devices, LB_GETCOUNT, 0, 0) < rows && std::chrono::steady_clock::now() < until)
+            app->OnIdle(0);
+        EXPECT_EQ(SendMessage(devices, LB_GETCOUNT, 0, 0), rows);
+        return devices;
     }
-    unsetenv("VornK490");
-    unsetenv("KTW_IPX_SEGMENT_PORT");
+    // Lets the renderer catch up, then saves the main window.
+    void Save(const std::string& png)
+    {
+        QApplication::processEvents();
+        driver->Drain();
+        QApplication::processEvents();
+        ASSERT_TRUE(ktw::qt::SavePng(app->m_pMainWnd->m_hWnd, png));
+        EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+    }
+
+    ktwtest::TempConfig config;
+    std::unique_ptr<ktw::sim::SimProcess> sim;
+    std::unique_ptr<ktw::TestDriver> driver;
+    std::unique_ptr<CKTWApp> app;
+    CKTWDeviceListView* view = nullptr;
+};
+
+TEST_F(DeviceListRender, MainWindowWithTheDeviceList)
+{
+    HWND devices = Start({R"({"name": "HEADOFFICE", "type": "K490-002", "sap_interval": 30})",
+                          R"({"name": "BRANCH-1", "type": "K490-011", "sap_interval": 30})",
+                          R"({"name": "BRANCH-2", "type": "K490-012", "sap_interval": 30})",
+                          R"({"name": "LEGACY", "type": "0x01CB", "sap_interval": 30})"},
+                         3);
+    ASSERT_NE(devices, nullptr);
+    SendMessage(devices, LB_SETSEL, TRUE, 0);
+    const std::string png = KTW_BINARY_DIR "/console-main-window.png";
+    Save(png);
+    QImage image(QString::fromStdString(png));
+    EXPECT_GE(image.width(), 800);
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+    // The toolbar's 13 buttons each show an image of their own.
+    std::vector<QImage> images;
+    HWND toolbar = GetDlgItem(app->m_pMainWnd->m_hWnd, 59392);
+    for (HWND b = GetWindow(toolbar, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
+        auto* button = qobject_cast<QPushButton*>(ktw::qt::WidgetOf(b));
+        ASSERT_NE(button, nullptr);
+        QImage shown = button->icon().pixmap(16, 15).toImage();
+        EXPECT_FALSE(shown.isNull());
+        for (const QImage& other : images)
+            EXPECT_NE(shown, other);
+        images.push_back(shown);
+    }
+    EXPECT_EQ(images.size(), 13u);
+}
+
+// A router whose name holds tabs, then the list scrolled fully right: the header's columns
+// stand over the rows' columns.
+TEST_F(DeviceListRender, DeviceListScrolledFullyRight)
+{
+    HWND devices = Start({R"({"name": "HEADOFFICE", "type": "K490-002", "sap_interval": 30})",
+                          R"({"name": "BRANCH-1", "type": "K490-011", "sap_interval": 30})",
+                          R"({"name": "TAB\tNAME\tDown", "type": "K490-012", "sap_interval": 30})"},
+                         3);
+    ASSERT_NE(devices, nullptr);
+    // The name with tabs in it shows its marks, in the name column.
+    Save(KTW_BINARY_DIR "/console-device-list-names.png");
+    SendMessage(devices, WM_HSCROLL, SB_BOTTOM, 0);
+    Save(KTW_BINARY_DIR "/console-device-list-right.png");
+    auto* rowsView = qobject_cast<QAbstractScrollArea*>(ktw::qt::WidgetOf(devices));
+    auto* headerView = qobject_cast<QAbstractScrollArea*>(ktw::qt::WidgetOf(GetDlgItem(view->m_hWnd, IDC_DEVICE_HEADER)));
+    ASSERT_NE(rowsView, nullptr);
+    ASSERT_NE(headerView, nullptr);
+    EXPECT_GT(rowsView->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(headerView->horizontalScrollBar()->value(), rowsView->horizontalScrollBar()->value());
 }
 
 // The resource monitor opened by short resources, the About box and the bindery editor, each
