@@ -441,7 +441,7 @@ NW_EXPORT int LoginToFileServer(const char* objectName, uint16_t objectType, con
                 return NW_BAD_ARGUMENT;
             // An unknown name is refused as a wrong password is, so that a login tells nothing.
             std::optional<Object> user = s.FindObject(conn->server.id, objectName, objectType);
-            if (!user || !s.CheckPassword(user->id, password))
+            if (!user || !s.CheckPassword(*user, password))
                 return NW_BAD_PASSWORD;
             Station::LogIn(*conn, *user);
             return 0;

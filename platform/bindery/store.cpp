@@ -517,12 +517,12 @@ void Store::SetPassword(std::int64_t object, std::string_view password)
         .Run();
 }
 
-bool Store::CheckPassword(std::int64_t object, std::string_view password)
+bool Store::CheckPassword(const Object& object, std::string_view password)
 {
     Query q(*this, "SELECT salt, iterations, digest FROM passwords WHERE object = ?");
-    q.Bind(object);
+    q.Bind(object.id);
     if (!q.Next())
-        return password.empty();
+        return object.type == 1 && password.empty();
     const std::vector<std::uint8_t> salt = q.Blob(0);
     const std::int64_t iterations = q.Int(1);
     const std::vector<std::uint8_t> stored = q.Blob(2);

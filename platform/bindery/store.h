@@ -147,10 +147,10 @@ public:
     // Writes one segment; the last one drops every segment after it.
     void WriteSegment(std::int64_t property, int number, const Segment& value, bool last);
 
-    // Passwords: a salt and a PBKDF2-HMAC-SHA256 digest of the upper-cased password. An object
-    // without a password row logs in with the empty password only.
+    // Passwords: a salt and a PBKDF2-HMAC-SHA256 digest of the upper-cased password. A user
+    // without a password row logs in with the empty password only; another object not at all.
     void SetPassword(std::int64_t object, std::string_view password);
-    bool CheckPassword(std::int64_t object, std::string_view password);
+    bool CheckPassword(const Object& object, std::string_view password);
 
     // The workstation at start and the fault rows.
     std::vector<StationRow> Station();
