@@ -64,12 +64,13 @@ Server NeedServer(Store& s, const std::string& name)
     return *server;
 }
 
+std::string Kind(std::uint16_t type) { return type == NW_OT_GROUP ? "group " : "user "; }
+
 Object NeedObject(Store& s, const Server& server, const std::string& name, std::uint16_t type)
 {
     std::optional<Object> o = s.FindObject(server.id, name, type);
     if (!o)
-        throw CommandError("no " + std::string(type == NW_OT_GROUP ? "group " : "user ") + name + " on " +
-                           server.name);
+        throw CommandError("no " + Kind(type) + name + " on " + server.name);
     return *o;
 }
 
@@ -88,29 +89,39 @@ void AddServer(Store& s, const Command& c)
     s.AddServer(c.args[0]);
 }
 
+// The sets an object of each kind is made with.
+struct MadeSet {
+    const char* name;
+    std::uint8_t security;
+};
+const MadeSet kUserSets[] = {{"GROUPS_I'M_IN", kObjectSecurity}, {"SECURITY_EQUALS", kSecurityEqualsSecurity}};
+const MadeSet kGroupSets[] = {{"GROUP_MEMBERS", kObjectSecurity}};
+
+template <std::size_t N>
+std::int64_t MakeObject(Store& s, const Server& server, const std::string& name, std::uint16_t type,
+                        const MadeSet (&sets)[N])
+{
+    if (s.FindObject(server.id, name, type))
+        throw CommandError(Kind(type) + name + " exists already on " + server.name);
+    const std::int64_t id = s.CreateObject(server.id, name, type, 0, kObjectSecurity);
+    for (const MadeSet& set : sets)
+        s.CreateProperty(id, set.name, NW_PF_SET, set.security);
+    return id;
+}
+
 void AddUser(Store& s, const Command& c)
 {
     const Server server = NeedServer(s, c.args[0]);
-    const std::string& name = c.args[1];
-    if (s.FindObject(server.id, name, NW_OT_USER))
-        throw CommandError("user " + name + " exists already on " + server.name);
-    const std::int64_t user = s.CreateObject(server.id, name, NW_OT_USER, 0, kObjectSecurity);
-    s.CreateProperty(user, "GROUPS_I'M_IN", NW_PF_SET, kObjectSecurity);
-    const std::int64_t equals = s.CreateProperty(user, "SECURITY_EQUALS", NW_PF_SET, kSecurityEqualsSecurity);
+    const std::int64_t user = MakeObject(s, server, c.args[1], NW_OT_USER, kUserSets);
     if (auto pw = c.options.find("--password"); pw != c.options.end())
         s.SetPassword(user, pw->second);
     if (c.Has("--supervisor-equal"))
-        s.AddMember(equals, NeedObject(s, server, "SUPERVISOR", NW_OT_USER).id);
+        s.AddMember(s.FindProperty(user, "SECURITY_EQUALS")->id, NeedObject(s, server, "SUPERVISOR", NW_OT_USER).id);
 }
 
 void AddGroup(Store& s, const Command& c)
 {
-    const Server server = NeedServer(s, c.args[0]);
-    const std::string& name = c.args[1];
-    if (s.FindObject(server.id, name, NW_OT_GROUP))
-        throw CommandError("group " + name + " exists already on " + server.name);
-    const std::int64_t group = s.CreateObject(server.id, name, NW_OT_GROUP, 0, kObjectSecurity);
-    s.CreateProperty(group, "GROUP_MEMBERS", NW_PF_SET, kObjectSecurity);
+    MakeObject(s, NeedServer(s, c.args[0]), c.args[1], NW_OT_GROUP, kGroupSets);
 }
 
 // A membership is kept in three sets: the group's members, and the user's groups and equals.

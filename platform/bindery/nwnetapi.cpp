@@ -200,6 +200,20 @@ int Resolve(Store& s, const char* objectName, uint16_t objectType, const char* p
     return 0;
 }
 
+// Resolve, for a property of the kind the call needs, that the caller may read or write.
+int ResolveProperty(Store& s, const char* objectName, uint16_t objectType, const char* propertyName, bool set,
+                    bool write, Target& t)
+{
+    if (int rc = Resolve(s, objectName, objectType, propertyName, t))
+        return rc;
+    if (t.property.IsSet() != set)
+        return set ? NW_NOT_SET_PROPERTY : NW_NOT_ITEM_PROPERTY;
+    const uint8_t sec = t.property.security;
+    if (!Permits(write ? WriteNibble(sec) : ReadNibble(sec), t.who, t.object.id))
+        return NW_NO_PRIVILEGE;
+    return 0;
+}
+
 enum class SetOp { Add, Test, Remove };
 
 int SetMember(const char* function, SetOp op, const char* objectName, uint16_t objectType, const char* setProperty,
@@ -209,13 +223,8 @@ int SetMember(const char* function, SetOp op, const char* objectName, uint16_t o
         function, op != SetOp::Test,
         [&](Store& s) -> int {
             Target t;
-            if (int rc = Resolve(s, objectName, objectType, setProperty, t))
+            if (int rc = ResolveProperty(s, objectName, objectType, setProperty, true, op != SetOp::Test, t))
                 return rc;
-            if (!t.property.IsSet())
-                return NW_NOT_SET_PROPERTY;
-            const uint8_t sec = t.property.security;
-            if (!Permits(op == SetOp::Test ? ReadNibble(sec) : WriteNibble(sec), t.who, t.object.id))
-                return NW_NO_PRIVILEGE;
             if (!IsName(memberName, kMaxObjectName) || memberType == NW_OT_WILD)
                 return NW_BAD_ARGUMENT;
             std::optional<Object> member = s.FindObject(t.conn->server.id, memberName, memberType);
@@ -498,12 +507,8 @@ NW_EXPORT int WritePropertyValue(const char* objectName, uint16_t objectType, co
         "WritePropertyValue", true,
         [&](Store& s) -> int {
             Target t;
-            if (int rc = Resolve(s, objectName, objectType, propertyName, t))
+            if (int rc = ResolveProperty(s, objectName, objectType, propertyName, false, true, t))
                 return rc;
-            if (t.property.IsSet())
-                return NW_NOT_ITEM_PROPERTY;
-            if (!Permits(WriteNibble(t.property.security), t.who, t.object.id))
-                return NW_NO_PRIVILEGE;
             if (!value)
                 return NW_BAD_ARGUMENT;
             // Segments are written in order: one that exists, or the next after the last.
@@ -526,12 +531,8 @@ NW_EXPORT int ReadPropertyValue(const char* objectName, uint16_t objectType, con
         "ReadPropertyValue", false,
         [&](Store& s) -> int {
             Target t;
-            if (int rc = Resolve(s, objectName, objectType, propertyName, t))
+            if (int rc = ResolveProperty(s, objectName, objectType, propertyName, false, false, t))
                 return rc;
-            if (t.property.IsSet())
-                return NW_NOT_ITEM_PROPERTY;
-            if (!Permits(ReadNibble(t.property.security), t.who, t.object.id))
-                return NW_NO_PRIVILEGE;
             if (!value)
                 return NW_BAD_ARGUMENT;
             std::optional<Segment> data =

@@ -24,6 +24,28 @@ std::string Sql(const std::string& db, const std::string& sql)
     return RunCommand("sqlite3 -batch " + ShellQuote(db) + " " + ShellQuote(sql) + " 2>&1");
 }
 
+// The descriptors of this process open on file.
+int OpenDescriptors(const std::string& file)
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) == file)
+            ++n;
+    }
+    return n;
+}
+
+TEST_F(BinderyTest, FreeingTheLibraryClosesTheStore)
+{
+    Seed(kOneServer);
+    EXPECT_EQ(OpenDescriptors(db), 0);
+    EXPECT_EQ(Lib().GetConnectionNumber(), 1);
+    EXPECT_EQ(OpenDescriptors(db), 1);
+    Unload();
+    EXPECT_EQ(OpenDescriptors(db), 0);
+}
+
 TEST_F(BinderyTest, AFaultRowAnswersItsResultAfterSkipForCountCalls)
 {
     auto add = [this](const char* user) {
