@@ -40,6 +40,7 @@ CREATE TABLE objects(
   flag INTEGER NOT NULL CHECK(flag BETWEEN 0 AND 255),
   security INTEGER NOT NULL CHECK(security BETWEEN 0 AND 255),
   UNIQUE(server, name, type));
+CREATE INDEX objects_by_type ON objects(server, type);
 CREATE TABLE properties(
   id INTEGER PRIMARY KEY,
   object INTEGER NOT NULL REFERENCES objects(id),

@@ -203,9 +203,15 @@ private:
 template <typename Accept>
 std::optional<Object> Store::NextObject(std::int64_t server, std::uint16_t type, std::int64_t after, Accept accept)
 {
-    Query q(*this, "SELECT id, server, name, type, flag, security FROM objects "
-                   "WHERE server = ?1 AND id > ?2 AND (type = ?3 OR ?3 = 65535) ORDER BY id");
-    q.Bind(server).Bind(after).Bind(static_cast<std::int64_t>(type));
+    // Both walk an index in id order from "after", so that each step reads only the rows it passes.
+    const bool any = type == 0xFFFF;
+    Query q(*this, any ? "SELECT id, server, name, type, flag, security FROM objects NOT INDEXED "
+                         "WHERE server = ?1 AND id > ?2 ORDER BY id"
+                       : "SELECT id, server, name, type, flag, security FROM objects "
+                         "WHERE server = ?1 AND id > ?2 AND type = ?3 ORDER BY id");
+    q.Bind(server).Bind(after);
+    if (!any)
+        q.Bind(static_cast<std::int64_t>(type));
     while (q.Next()) {
         Object o = ReadObject(q);
         if (accept(o))
