@@ -7,9 +7,11 @@
 // nibble): 0 anyone attached, 1 logged in, 2 the object itself, 3 a supervisor (SUPERVISOR,
 // or an object whose SECURITY_EQUALS holds SUPERVISOR); above 3 no caller. An object the
 // caller may not read is not found; a property that refuses the caller answers NW_NO_PRIVILEGE.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 

@@ -167,7 +167,7 @@ void Store::OpenConnection(const std::string& path, int flags)
 {
     Close();
     if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_EXRESCODE, nullptr) != SQLITE_OK)
-        Fail("cannot open");
+        Fail("cannot open it");
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -199,8 +199,7 @@ Store::Opened Store::Open(const std::string& path, std::string* why)
             ++rows;
         }
         if (rows != 1 || version != kSchemaVersion)
-            throw StoreError("of another schema version (this library reads version " +
-                             std::to_string(kSchemaVersion) + ")");
+            throw StoreError("not a store of schema version " + std::to_string(kSchemaVersion));
         return Opened::Store;
     } catch (const StoreError& e) {
         if (why)

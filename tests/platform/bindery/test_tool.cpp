@@ -31,7 +31,9 @@ TEST_F(BinderyTest, EachCommandChangesWhatListShows)
         Words removed;
     } steps[] = {
         {{"server", "add", "fs1"}, {"FS1 object 4 FS1" + server}, {}},
-        {{"server", "add", "FS2"}, {"FS1 object 4 FS2" + server, "FS2 object 4 FS1" + server, "FS2 object 4 FS2" + server}, {}},
+        {{"server", "add", "FS2"},
+         {"FS1 object 4 FS2" + server, "FS2 object 4 FS1" + server, "FS2 object 4 FS2" + server},
+         {}},
         {{"user", "add", "FS1", "Supervisor", "--password", "pw"},
          {"FS1 object 1 SUPERVISOR flag 0x00 security 0x31", "FS1 password 1 SUPERVISOR",
           "FS1 property 1 SUPERVISOR GROUPS_I'M_IN set flags 0x02 security 0x31",
