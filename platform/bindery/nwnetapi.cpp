@@ -51,12 +51,12 @@ bool EnsureOpen()
     if (g_lib.state != Library::State::Closed)
         return g_lib.state == Library::State::Open;
     const std::string path = StorePath();
-    std::string why;
-    if (g_lib.store.Open(path, &why) == Store::Opened::Unusable) {
-        Unusable(path, why);
-        return false;
-    }
     try {
+        std::string why;
+        if (g_lib.store.Open(path, &why) == Store::Opened::Unusable) {
+            Unusable(path, why);
+            return false;
+        }
         Store::Transaction t(g_lib.store, false);
         g_lib.station.Load(g_lib.store.Station(), g_lib.store.Faults());
         t.Commit();
