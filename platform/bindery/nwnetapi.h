@@ -31,10 +31,35 @@ using NWREADPROPERTYVALUE = int (*)(const char* objectName, std::uint16_t object
                                     std::uint8_t* propertyFlags);
 }
 
-// Completion codes of the bindery.
-enum : int {
-    NW_NO_SUCH_OBJECT = 0xFC,
-    NW_NO_SUCH_PROPERTY = 0xFB,
-    NW_NO_SUCH_SEGMENT = 0xEC,
-    NW_NOT_ATTACHED = 0xF8,
+// The library's entry points, in the order the console looks them up.
+inline constexpr const char* kNwNetApiFunctions[] = {
+    "ScanBinderyObject",        "AddBinderyObjectToSet", "IsBinderyObjectInSet",     "DeleteProperty",
+    "GetConnectionNumber",      "SetPreferredConnectionID", "AttachToFileServer",    "GetConnectionInformation",
+    "LoginToFileServer",        "GetConnectionID",       "CreateBinderyObject",      "DeleteBinderyObjectFromSet",
+    "CreateProperty",           "WritePropertyValue",    "ReadPropertyValue",
 };
+
+// Completion codes of the bindery; every refusal has a code of its own.
+enum : int {
+    NW_NOT_ITEM_PROPERTY = 0xE8,     // segments asked of a set property
+    NW_MEMBER_ALREADY_EXISTS = 0xE9, // 233: the member is in the set already
+    NW_NO_SUCH_MEMBER = 0xEA,
+    NW_NOT_SET_PROPERTY = 0xEB, // a set operation on an item property
+    NW_NO_SUCH_SEGMENT = 0xEC,
+    NW_PROPERTY_EXISTS = 0xED,
+    NW_OBJECT_EXISTS = 0xEE,
+    NW_BAD_ARGUMENT = 0xEF, // a name empty, too long, with a wildcard or control character; a missing buffer
+    NW_NO_PRIVILEGE = 0xF2, // the security byte refuses the caller
+    NW_NOT_LOGGED_IN = 0xF6,
+    NW_NOT_ATTACHED = 0xF8,
+    NW_NO_FREE_CONNECTION = 0xF9, // the workstation holds 8 connections already
+    NW_NO_SUCH_PROPERTY = 0xFB,
+    NW_NO_SUCH_OBJECT = 0xFC, // also the end of a scan
+    NW_NO_SUCH_CONNECTION = 0xFD,
+    NW_STORE_UNUSABLE = 0xFE, // the bindery's store cannot be read or written
+    NW_BAD_PASSWORD = 0xFF,
+};
+
+// Object types and property flags of the bindery.
+enum : std::uint16_t { NW_OT_USER = 1, NW_OT_GROUP = 2, NW_OT_FILE_SERVER = 4, NW_OT_WILD = 0xFFFF };
+enum : std::uint8_t { NW_PF_DYNAMIC = 0x01, NW_PF_SET = 0x02 };
