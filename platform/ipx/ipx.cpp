@@ -1156,12 +1156,14 @@ unsigned DroppedCount(DWORD taskId)
 
 unsigned DiscardedCount(DWORD taskId, WORD socket)
 {
-    Station* st = FindStation(taskId);
-    if (!st) {
-        return 0;
+    unsigned n = 0;
+    for (auto& [id, st] : G().stations) {
+        if (taskId == 0 || id == taskId) {
+            auto it = st->discarded.find(socket);
+            n += it == st->discarded.end() ? 0 : it->second;
+        }
     }
-    auto it = st->discarded.find(socket);
-    return it == st->discarded.end() ? 0 : it->second;
+    return n;
 }
 
 } // namespace ktw::ipx
