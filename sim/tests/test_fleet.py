@@ -76,6 +76,34 @@ class FleetTest(SimTestCase):
                 break
         self.assertEqual(len(heard), 1000)
 
+    def test_answers_leave_on_their_schedule_while_a_broadcast_is_handed_out(self):
+        # Handing one query to 1,000 routers takes the simulator several milliseconds; the
+        # answers that fall due meanwhile leave then, each close to its delay (0.5 ms apart).
+        self.client.station.unicast.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
+        self.ok('generate {"count": 1000, "sap_interval": 0, "spread_ms": 0.5}')
+        self.query()
+        heard = set()
+        while len(heard) < 1000:
+            got = self.client.wait(2.0)
+            if not got:
+                break
+            heard.update(e['name'] for e in self.entries(got))
+        self.assertEqual(len(heard), 1000)
+        with self.sim.lock:
+            records = [[e for e in self.sim.get('FLEET-%04d' % i).record if e['service'] == 'sap']
+                       for i in range(1, 1001)]
+        received = [next(e for e in r if e['dir'] == 'rx') for r in records]
+        answered = [next(e for e in r if e['dir'] == 'tx') for r in records]
+        start, handed = received[0], received[-1]
+        due = [received[i]['t'] + i * 0.0005 for i in range(1000)]  # each counts from its own query
+        late = [(answered[i]['t'] - due[i]) * 1000 for i in range(1000)]
+        due_early = [i for i in range(1000) if due[i] < handed['t'] - 0.002]
+        self.assertTrue(due_early, 'the query was handed out in %.1f ms' % ((handed['t'] - start['t']) * 1000))
+        for i in due_early:
+            self.assertLess(answered[i]['n'], handed['n'], 'router %d answered after the handout' % (i + 1))
+        first = sorted(late[:20])
+        self.assertLess(first[10], 2.0, 'the first answers left late by %s ms' % ['%.1f' % x for x in late[:20]])
+
     def test_a_failed_fleet_adds_no_router(self):
         self.ok('add {"name": "FLEET-0003", "sap_interval": 0}')
         for profile in ['{"count": 5, "sap_interval": 0}',                    # a name is taken
