@@ -184,15 +184,17 @@ TEST_F(Discovery, ReloadKeepsTheDeviceOfAReadvertisedRouter)
     EXPECT_TRUE(Until([&] { return Rows(netBox).size() == 2; })) << ::testing::PrintToString(Rows(netBox));
 }
 
-// Forty routers that answer a query at once, none of them advertising. The 15 listens fill
-// within a millisecond, so the query has to serve them while the answers come in.
+// Forty routers that answer a query all at once, 0.2 ms apart (8 ms in all, well inside the
+// query's first listening phase), none of them advertising. The 15 listens fill within 3 ms,
+// so the query has to serve them while the answers come in.
 class AnswersAtOnce : public Discovery {
 protected:
     std::vector<std::string> Routers() const override
     {
         std::vector<std::string> r;
-        for (int i = 1; i <= 40; ++i)
-            r.push_back(R"({"name": "AT-ONCE-)" + std::to_string(i) + R"(", "type": "K490-002", "sap_interval": 0})");
+        for (int i = 0; i < 40; ++i)
+            r.push_back(R"({"name": "AT-ONCE-)" + std::to_string(i + 1) + R"(", "type": "K490-002", "sap_interval": 0, )" +
+                        R"("answer_delay_ms": )" + std::to_string(i * 0.2) + "}");
         return r;
     }
     BOOL RefreshAtStart() const override { return FALSE; }
