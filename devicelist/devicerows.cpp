@@ -92,7 +92,9 @@ void CDeviceElementList::HandOverLocalNetwork(bool evenZero)
 
 u32 CDeviceElementTable::QueryType(std::uint16_t storedType, std::uint16_t p, std::uint16_t w)
 {
-    return QueryAndListen([&] { return SendQuery(storedType); }, p, w);
+    std::uint16_t defaultPoll = 0, defaultWait = 0;
+    QueryDefaults(&defaultPoll, &defaultWait);
+    return QueryAndListen([&] { return SendQuery(storedType); }, p ? p : defaultPoll, w ? w : defaultWait);
 }
 
 u32 CDeviceElementList::Refresh(BOOL all, int passes)

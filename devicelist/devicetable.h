@@ -47,6 +47,9 @@ public:
     virtual BOOL IsShown(DeviceElement* element, BOOL networksToo) = 0;
 
 protected:
+    // The poll count and query wait that a QueryType given 0 for either uses: the list's.
+    virtual void QueryDefaults(std::uint16_t* pollCount, std::uint16_t* wait) const = 0;
+
     using Buckets = DeviceElement* [128];
     static BOOL Find(const Buckets& table, const char* name, std::uint16_t hostType, DeviceElement** element);
     static void DeleteAll(Buckets& table, int& count);
@@ -96,6 +99,13 @@ public:
     void OnElementChanged(int mode, DeviceElement* element) override;
     BOOL ReleaseDevice(DeviceElement* element, BOOL del, BOOL detach) override;
     BOOL IsShown(DeviceElement* element, BOOL networksToo) override;
+
+protected:
+    void QueryDefaults(std::uint16_t* pollCount, std::uint16_t* wait) const override
+    {
+        *pollCount = pollCount_;
+        *wait = queryWait_;
+    }
 
 private:
     void HandOverLocalNetwork(bool evenZero);

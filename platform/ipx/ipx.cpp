@@ -128,6 +128,7 @@ struct Station {
     std::deque<Delayed> delayed;
     std::vector<Delayed> reorderHeld;
     unsigned dropped = 0;
+    std::map<WORD, unsigned> discarded; // by socket (network order): no listen took them
 };
 
 struct Forced {
@@ -316,6 +317,29 @@ bool ParseHostPort(const std::string& text, sockaddr_in* out)
 
 // ---- capture -------------------------------------------------------------------------------
 
+// The capture is pcapng (one Ethernet interface, an enhanced packet block per datagram), so a
+// datagram the station discarded carries a comment that says so.
+void CaptureBlock(std::FILE* f, std::uint32_t type, const std::vector<BYTE>& body)
+{
+    const std::uint32_t total = static_cast<std::uint32_t>(12 + body.size());
+    std::fwrite(&type, 4, 1, f);
+    std::fwrite(&total, 4, 1, f);
+    std::fwrite(body.data(), body.size(), 1, f);
+    std::fwrite(&total, 4, 1, f);
+}
+
+template <class T> void Append(std::vector<BYTE>& v, T value)
+{
+    const BYTE* b = reinterpret_cast<const BYTE*>(&value);
+    v.insert(v.end(), b, b + sizeof value);
+}
+
+void AppendPadded(std::vector<BYTE>& v, const BYTE* data, std::size_t n)
+{
+    v.insert(v.end(), data, data + n);
+    v.resize((v.size() + 3) & ~std::size_t{3});
+}
+
 void CaptureOpen(Station& st)
 {
     if (st.settings.capture.empty()) {
@@ -326,30 +350,52 @@ void CaptureOpen(Station& st)
         std::fprintf(stderr, "ipx: cannot write capture file %s\n", st.settings.capture.c_str());
         return;
     }
-    const std::uint32_t head[6] = {0xA1B2C3D4u, 0x00040002u, 0, 0, 65535, 1};
-    // magic, version 2.4 (two 16-bit words, little-endian host), zone, sigfigs, snaplen, Ethernet
-    std::fwrite(head, sizeof head, 1, st.capture);
+    std::vector<BYTE> section; // byte-order magic, version 1.0, section length unknown
+    Append<std::uint32_t>(section, 0x1A2B3C4Du);
+    Append<std::uint16_t>(section, 1);
+    Append<std::uint16_t>(section, 0);
+    Append<std::int64_t>(section, -1);
+    CaptureBlock(st.capture, 0x0A0D0D0Au, section);
+    std::vector<BYTE> interface; // Ethernet, snapshot length 65535, microsecond stamps
+    Append<std::uint16_t>(interface, 1);
+    Append<std::uint16_t>(interface, 0);
+    Append<std::uint32_t>(interface, 65535);
+    CaptureBlock(st.capture, 1, interface);
     std::fflush(st.capture);
 }
 
-void CaptureWrite(Station& st, const BYTE* packet, std::size_t n)
+// Writes one datagram as an Ethernet II frame; comment (or null) goes with it.
+void CaptureWrite(Station& st, const BYTE* packet, std::size_t n, const char* comment = nullptr)
 {
     if (!st.capture || n < kIpxHeader) {
         return;
     }
     timeval tv{};
     gettimeofday(&tv, nullptr);
-    std::uint32_t rec[4] = {static_cast<std::uint32_t>(tv.tv_sec), static_cast<std::uint32_t>(tv.tv_usec),
-                            static_cast<std::uint32_t>(n + 14), static_cast<std::uint32_t>(n + 14)};
+    const std::uint64_t us = static_cast<std::uint64_t>(tv.tv_sec) * 1000000u + static_cast<std::uint64_t>(tv.tv_usec);
     BYTE eth[14];
     std::memcpy(eth, packet + 10, 6);
     std::memcpy(eth + 6, packet + 22, 6);
     eth[6] &= 0xFE; // a source MAC is never a group address
     eth[12] = 0x81;
     eth[13] = 0x37;
-    std::fwrite(rec, sizeof rec, 1, st.capture);
-    std::fwrite(eth, sizeof eth, 1, st.capture);
-    std::fwrite(packet, n, 1, st.capture);
+    std::vector<BYTE> block;
+    block.reserve(64 + n);
+    Append<std::uint32_t>(block, 0); // interface
+    Append<std::uint32_t>(block, static_cast<std::uint32_t>(us >> 32));
+    Append<std::uint32_t>(block, static_cast<std::uint32_t>(us));
+    Append<std::uint32_t>(block, static_cast<std::uint32_t>(n + 14));
+    Append<std::uint32_t>(block, static_cast<std::uint32_t>(n + 14));
+    block.insert(block.end(), eth, eth + sizeof eth);
+    AppendPadded(block, packet, n);
+    if (comment) {
+        const std::size_t length = std::strlen(comment);
+        Append<std::uint16_t>(block, 1); // opt_comment
+        Append<std::uint16_t>(block, static_cast<std::uint16_t>(length));
+        AppendPadded(block, reinterpret_cast<const BYTE*>(comment), length);
+        Append<std::uint32_t>(block, 0); // opt_endofopt
+    }
+    CaptureBlock(st.capture, 6, block);
     std::fflush(st.capture);
 }
 
@@ -747,6 +793,23 @@ void SpxTimers(Station& st)
 
 // ---- receiving -----------------------------------------------------------------------------
 
+// A datagram for a socket that is not open, or that has no listen posted, is discarded, as
+// IPX does; each discard is counted by socket and noted in the capture, and one on an open
+// socket (a listener that fell behind: a loss) also in a trace line.
+void Discard(Station& st, const BYTE* p, std::size_t n, bool open)
+{
+    const WORD socket = Raw16(p + 16);
+    const unsigned count = ++st.discarded[socket];
+    char text[160];
+    std::snprintf(text, sizeof text, "discarded: %s socket 0x%04X (discard %u on this socket)",
+                  open ? "no listen posted on" : "no program has opened", ntohs(socket), count);
+    CaptureWrite(st, p, n, text);
+    if (open) {
+        std::fprintf(stderr, "ipx: a datagram from %02X%02X%02X%02X:%02X%02X%02X%02X%02X%02X:%04X %s\n", p[18], p[19],
+                     p[20], p[21], p[22], p[23], p[24], p[25], p[26], p[27], Be16(p + 28), text);
+    }
+}
+
 void Arrived(Station& st, const BYTE* p, std::size_t n, const sockaddr_in& from)
 {
     if (n < kIpxHeader || n > kMaxPacket || Be16(p) != 0xFFFF || Be16(p + 2) != n) {
@@ -766,24 +829,23 @@ void Arrived(Station& st, const BYTE* p, std::size_t n, const sockaddr_in& from)
     if (broadcast && std::memcmp(p + 18, st.network, 4) == 0 && std::memcmp(p + 22, st.node, 6) == 0) {
         return; // our own broadcast
     }
-    CaptureWrite(st, p, n);
     const WORD socket = Raw16(p + 16);
     auto it = st.sockets.find(socket);
-    if (it == st.sockets.end()) {
+    const bool spx = it != st.sockets.end() && p[5] == 5 && n >= kSpxHeader &&
+                     (!it->second.spxListen.empty() || !it->second.connectListen.empty() ||
+                      std::any_of(G().connections.begin(), G().connections.end(), [&](const auto& c) {
+                          return c->station == &st && c->socket == socket;
+                      }));
+    if (!spx && (it == st.sockets.end() || it->second.ipxListen.empty())) {
+        Discard(st, p, n, it != st.sockets.end());
         return;
     }
+    CaptureWrite(st, p, n);
     Socket& sock = it->second;
     BYTE fromNode[6];
     NodeFromAddr(from, fromNode);
-    if (p[5] == 5 && n >= kSpxHeader &&
-        (!sock.spxListen.empty() || !sock.connectListen.empty() ||
-         std::any_of(G().connections.begin(), G().connections.end(), [&](const auto& c) {
-             return c->station == &st && c->socket == socket;
-         }))) {
+    if (spx) {
         SpxArrived(st, sock, socket, p, n, fromNode);
-        return;
-    }
-    if (sock.ipxListen.empty()) {
         return;
     }
     ECB* e = sock.ipxListen.front();
@@ -1090,6 +1152,18 @@ unsigned DroppedCount(DWORD taskId)
 {
     Station* st = FindStation(taskId);
     return st ? st->dropped : 0;
+}
+
+unsigned DiscardedCount(DWORD taskId, WORD socket)
+{
+    unsigned n = 0;
+    for (auto& [id, st] : G().stations) {
+        if (taskId == 0 || id == taskId) {
+            auto it = st->discarded.find(socket);
+            n += it == st->discarded.end() ? 0 : it->second;
+        }
+    }
+    return n;
 }
 
 } // namespace ktw::ipx

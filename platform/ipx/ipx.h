@@ -205,5 +205,8 @@ Counts GetCounts(DWORD taskId = 0); // 0: all stations
 
 // Datagrams dropped on reception by the checks of README.md, by station.
 unsigned DroppedCount(DWORD taskId);
+// Datagrams for socket (network order) that passed those checks and that no listen took
+// (the socket not open, or no listen posted), by station (0: all stations).
+unsigned DiscardedCount(DWORD taskId, WORD socket);
 
 } // namespace ktw::ipx

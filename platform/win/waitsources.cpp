@@ -17,6 +17,7 @@ std::map<int, Entry> g_sources;
 int g_nextId = 1;
 WaitPoller g_poller;
 int g_pollDepth = 0; // a poller running the toolkit's handlers may wait again inside
+std::uint64_t g_readyCount = 0;
 
 std::uint64_t ActivityOf(const Entry& e) { return e.source.activity ? e.source.activity() : 0; }
 
@@ -46,6 +47,8 @@ bool NextWaitSourceDue(DWORD& ms)
     }
     return any;
 }
+
+std::uint64_t WaitSourceReadyCount() { return g_readyCount; }
 
 std::uint64_t WaitSourceActivity()
 {
@@ -101,6 +104,7 @@ bool PollWaitSources(int timeoutMs, std::span<pollfd> extra, int own)
             if (it != g_sources.end() && !it->second.readyUnseen) {
                 it->second.readyUnseen = true;
                 it->second.readyAt = ActivityOf(it->second);
+                ++g_readyCount;
             }
         }
     }

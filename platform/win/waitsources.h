@@ -31,6 +31,10 @@ std::size_t WaitSourceCount();
 bool NextWaitSourceDue(DWORD& ms);
 // The sum of the sources' activity counts: a change means input was taken.
 std::uint64_t WaitSourceActivity();
+// Rises each time a wait finds a source ready that was not found ready before: input came
+// that someone has to take. The outermost message loop gives its idle handler another pass
+// when a wait ends so, since no window message comes for that input.
+std::uint64_t WaitSourceReadyCount();
 
 // One poll() on the sources' descriptors and on extra (whose revents it fills), for at most
 // timeoutMs (-1: until input). Answers whether a descriptor became ready. The source own (its

@@ -3,6 +3,7 @@
 A generated fleet is a list of ordinary router descriptions; `answer_delay_ms` spaces out the
 answers of its routers to a query and their advertisements, so that a listener with a few
 receive buffers hears every one of them."""
+import gc
 import re
 import resource
 
@@ -98,6 +99,11 @@ def add_fleet(sim, profile):
         for r in added:
             sim.remove_router(r.name)
         raise
+    # The fleet's objects live as long as it does. A full collection over them (some 150 ms
+    # for 1,000 routers) would stop every answer and send the ones due meanwhile in one
+    # burst; frozen, the collector no longer walks them.
+    gc.collect()
+    gc.freeze()
     return added
 
 

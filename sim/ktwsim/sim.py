@@ -110,7 +110,9 @@ class Simulator:
 
     def _on_segment(self):
         """Hands the waiting broadcasts to every router; a router's own broadcasts and those of
-        the other routers of this process are not handed on (no router acts on them)."""
+        the other routers of this process are not handed on (no router acts on them). Handing
+        one to a large fleet takes milliseconds: answers that fall due meanwhile leave as they
+        fall due, so that the routers' answer delays keep their spacing."""
         for _ in range(SEGMENT_BURST):
             try:
                 raw, _ = self._segment.recvfrom(4096)
@@ -124,6 +126,7 @@ class Simulator:
             for r in list(self.routers.values()):
                 if not r.station.closed:
                     self._guarded(r.station.deliver_packet, pkt, raw)
+                    self._guarded(self.timers.run_due)
 
     def _guarded(self, fn, *args):
         try:

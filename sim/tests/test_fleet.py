@@ -1,3 +1,4 @@
+import gc
 import json
 import os
 import socket
@@ -75,6 +76,44 @@ class FleetTest(SimTestCase):
             if len(heard) == 1000:
                 break
         self.assertEqual(len(heard), 1000)
+
+    def test_answers_keep_their_schedule_through_the_consoles_queries(self):
+        # The console's start-up asks for the maker's four types, then for all types. Handing
+        # one query to 1,000 routers takes the simulator several milliseconds: the answers that
+        # fall due meanwhile leave then, each close to its delay (0.5 ms apart), and a full
+        # garbage collection (which stops the simulator) is short enough not to hold them
+        # back for a burst.
+        self.client.station.unicast.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
+        self.ok('generate {"count": 1000, "types": ["K490-001", "K490-002", "K490-011", "K490-012"], '
+                '"sap_interval": 0, "spread_ms": 0.5}')
+        for wanted in (0x056B, 0x056A, 0x0752, 0x0751, sap.ALL_TYPES):
+            self.client.send(BROADCAST_SAP, bytes([0, 1, wanted >> 8, wanted & 0xFF]), ipx.SOCKET_SAP)
+        answers = 0
+        while answers < 2000:
+            got = self.client.wait(2.0)
+            if not got:
+                break
+            answers += len(got)
+            if answers == 500:
+                gc.collect()  # a full collection while the answers leave, as one may come
+        self.assertEqual(answers, 2000)
+        with self.sim.lock:
+            records = [[e for e in self.sim.get('FLEET-%04d' % i).record if e['service'] == 'sap']
+                       for i in range(1, 1001)]
+        # Each router's answer to the query of all types: its last query and answer.
+        received = [[e for e in r if e['dir'] == 'rx'][-1] for r in records]
+        answered = [[e for e in r if e['dir'] == 'tx'][-1] for r in records]
+        start, handed = received[0], received[-1]
+        due = [received[i]['t'] + i * 0.0005 for i in range(1000)]  # each counts from its own query
+        late = [(answered[i]['t'] - due[i]) * 1000 for i in range(1000)]
+        due_early = [i for i in range(1000) if due[i] < handed['t'] - 0.002]
+        self.assertTrue(due_early, 'the query was handed out in %.1f ms' % ((handed['t'] - start['t']) * 1000))
+        for i in due_early:
+            self.assertLess(answered[i]['n'], handed['n'], 'router %d answered after the handout' % (i + 1))
+        first = sorted(late[:20])
+        self.assertLess(first[10], 2.0, 'the first answers left late by %s ms' % ['%.1f' % x for x in late[:20]])
+        worst = max(range(1000), key=lambda i: late[i])
+        self.assertLess(late[worst], 50.0, 'router %d answered %.0f ms late' % (worst + 1, late[worst]))
 
     def test_a_failed_fleet_adds_no_router(self):
         self.ok('add {"name": "FLEET-0003", "sap_interval": 0}')

@@ -45,10 +45,7 @@ protected:
         fs::create_directories(dir);
         fs::remove(dir / "console.pcap");
         ktw::sim::SimOptions o;
-        o.routers = ShippedRouters();
-        ASSERT_EQ(o.routers.size(), 4u);
-        o.routers.push_back(R"({"name": "FAR-1", "type": "K490-011", "network": "0000000A", "sap_interval": 0})");
-        o.routers.push_back(R"({"name": "FAR-2", "type": "K490-012", "network": "0000000A", "sap_interval": 0})");
+        o.routers = Routers();
         sim = std::make_unique<ktw::sim::SimProcess>(o);
         ::setenv("KTW_IPX_SEGMENT_PORT", std::to_string(sim->SegmentPort()).c_str(), 1);
         ::setenv("KTW_IPX_CAPTURE", (dir / "console.pcap").string().c_str(), 1);
@@ -61,8 +58,20 @@ protected:
         types->SetState(TYPES_ALL); // "All Device Types": LEGACY is shown too
         nets = std::make_unique<CNetworkList>(netBox, 0, 15, TRUE, 0, 5);
         nets->SetAllNetworks(TRUE); // the view's "all networks" filter
-        devices = std::make_unique<CDeviceElementList>(devBox, 15, types.get(), nets.get(), TRUE, 2, 0, 0, 5, 5);
+        devices = std::make_unique<CDeviceElementList>(devBox, 15, types.get(), nets.get(), RefreshAtStart(), 2, 0, 0,
+                                                       5, 5);
     }
+    // The routers of sim/routers.json and two on network 0000000A.
+    virtual std::vector<std::string> Routers() const
+    {
+        std::vector<std::string> r = ShippedRouters();
+        EXPECT_EQ(r.size(), 4u);
+        r.push_back(R"({"name": "FAR-1", "type": "K490-011", "network": "0000000A", "sap_interval": 0})");
+        r.push_back(R"({"name": "FAR-2", "type": "K490-012", "network": "0000000A", "sap_interval": 0})");
+        return r;
+    }
+    // Whether the device list queries as it is made (as the view's does).
+    virtual BOOL RefreshAtStart() const { return TRUE; }
     void TearDown() override
     {
         devices.reset();
@@ -74,9 +83,9 @@ protected:
         sim->Stop();
     }
     // Services the network until pred holds (the routers answer in their own time).
-    template <class Pred> bool Until(Pred pred)
+    template <class Pred> bool Until(Pred pred, std::chrono::seconds limit = std::chrono::seconds(15))
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        auto until = std::chrono::steady_clock::now() + limit;
         while (!pred()) {
             if (std::chrono::steady_clock::now() > until)
                 return false;
@@ -173,6 +182,30 @@ TEST_F(Discovery, ReloadKeepsTheDeviceOfAReadvertisedRouter)
     EXPECT_EQ(devices->OldCount(), 0);
     EXPECT_EQ(nets->Reload(1), 0u);
     EXPECT_TRUE(Until([&] { return Rows(netBox).size() == 2; })) << ::testing::PrintToString(Rows(netBox));
+}
+
+// Forty routers that answer a query all at once, 0.2 ms apart (8 ms in all, well inside the
+// query's first listening phase), none of them advertising. The 15 listens fill within 3 ms,
+// so the query has to serve them while the answers come in.
+class AnswersAtOnce : public Discovery {
+protected:
+    std::vector<std::string> Routers() const override
+    {
+        std::vector<std::string> r;
+        for (int i = 0; i < 40; ++i)
+            r.push_back(R"({"name": "AT-ONCE-)" + std::to_string(i + 1) + R"(", "type": "K490-002", "sap_interval": 0, )" +
+                        R"("answer_delay_ms": )" + std::to_string(i * 0.2) + "}");
+        return r;
+    }
+    BOOL RefreshAtStart() const override { return FALSE; }
+};
+
+TEST_F(AnswersAtOnce, AQueryGivenZeroCountsTakesTheListsDefaultsAndListsEveryRouter)
+{
+    ASSERT_EQ(devices->QueryType(0xFFFF, 0, 0), 0u);
+    EXPECT_TRUE(Until([&] { return Rows(devBox).size() == 40; }, std::chrono::seconds(3)))
+        << Rows(devBox).size() << " rows";
+    EXPECT_EQ(ktw::ipx::DiscardedCount(0, htons(0x452)), 0u);
 }
 
 } // namespace

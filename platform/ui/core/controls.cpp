@@ -512,6 +512,8 @@ struct ListBoxModel : ControlModel {
     int extent = 0;
     int itemHeight = 0;
     int columnWidth = 0;
+    bool redraw = true;          // WM_SETREDRAW
+    std::vector<Change> pending; // changes made while redraw was off, reported when it is on
 };
 
 int ItemHeight(HWND hwnd, int set)
@@ -538,6 +540,15 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     DWORD style = StyleOf(hwnd);
     bool notify = style & LBS_NOTIFY;
     auto index = static_cast<int>(static_cast<LPARAM>(wParam));
+    // With redraw off the box changes unseen (a batch of rows); each kind of change is
+    // reported once when redraw comes on.
+    auto changed = [&](Change what) {
+        if (lb->redraw) {
+            Changed(hwnd, what);
+        } else if (std::find(lb->pending.begin(), lb->pending.end(), what) == lb->pending.end()) {
+            lb->pending.push_back(what);
+        }
+    };
     auto text = [&]() { return std::string(HasStrings(style) && lParam ? reinterpret_cast<LPCSTR>(lParam) : ""); };
     switch (msg) {
     case WM_CREATE:
@@ -555,18 +566,28 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if (!HasStrings(style)) {
                 l.At(r)->data = lParam;
             }
-            Changed(hwnd, Change::Content);
+            changed(Change::Content);
         }
         return r;
     }
     case LB_DELETESTRING: {
         int r = l.Delete(index);
         if (r != LB_ERR) {
-            Changed(hwnd, Change::Content);
+            changed(Change::Content);
         }
         return r;
     }
-    case LB_RESETCONTENT: l.Reset(); Changed(hwnd, Change::Content); return 0;
+    case LB_RESETCONTENT: l.Reset(); changed(Change::Content); return 0;
+    case WM_SETREDRAW:
+        lb->redraw = wParam != 0;
+        if (lb->redraw) {
+            std::vector<Change> pending;
+            pending.swap(lb->pending);
+            for (Change what : pending) {
+                Changed(hwnd, what);
+            }
+        }
+        return 0;
     case LB_GETCOUNT: return l.Count();
     case LB_GETTEXT: {
         const auto* item = l.At(index);
@@ -608,19 +629,19 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         } else {
             l.SetSel(true, found);
         }
-        Changed(hwnd, Change::Selection);
+        changed(Change::Selection);
         return found;
     }
     case LB_SETCURSEL: {
         int r = l.SetCurSel(index);
-        Changed(hwnd, Change::Selection);
+        changed(Change::Selection);
         return r;
     }
     case LB_GETCURSEL: return l.CurSel();
     case LB_SETSEL: {
         int r = l.SetSel(wParam != 0, static_cast<int>(lParam));
         if (r != LB_ERR) {
-            Changed(hwnd, Change::Selection);
+            changed(Change::Selection);
         }
         return r;
     }
@@ -641,7 +662,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LB_SELITEMRANGE: {
         int r = l.SelectRange(wParam != 0, LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)));
         if (r != LB_ERR) {
-            Changed(hwnd, Change::Selection);
+            changed(Change::Selection);
         }
         return r;
     }
@@ -649,7 +670,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         int first = index, last = static_cast<int>(lParam);
         int r = first <= last ? l.SelectRange(true, first, last) : l.SelectRange(false, last, first);
         if (r != LB_ERR) {
-            Changed(hwnd, Change::Selection);
+            changed(Change::Selection);
         }
         return r;
     }
@@ -658,7 +679,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return LB_ERR;
         }
         l.caret = index;
-        Changed(hwnd, Change::Selection);
+        changed(Change::Selection);
         return LB_OKAY;
     case LB_GETCARETINDEX: return l.caret >= 0 ? l.caret : (l.mode == ListModel::Mode::Single ? l.CurSel() : 0);
     case LB_SETANCHORINDEX:
@@ -673,7 +694,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return LB_ERR;
         }
         l.top = index;
-        Changed(hwnd, Change::Scroll);
+        changed(Change::Scroll);
         return LB_OKAY;
     case LB_GETTOPINDEX: return l.top;
     case LB_SETTABSTOPS: {
@@ -682,12 +703,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         for (WPARAM i = 0; tabs && i < wParam; ++i) {
             lb->tabStops.push_back(tabs[i]);
         }
-        Changed(hwnd, Change::Style);
+        changed(Change::Style);
         return TRUE;
     }
     case LB_SETHORIZONTALEXTENT:
         lb->extent = static_cast<int>(wParam);
-        Changed(hwnd, Change::Scroll);
+        changed(Change::Scroll);
         return 0;
     case LB_GETHORIZONTALEXTENT: return lb->extent;
     case LB_SETCOLUMNWIDTH: lb->columnWidth = static_cast<int>(wParam); return 0;
@@ -731,7 +752,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (msg == WM_VSCROLL) {
             l.top = std::min(s.pos, std::max(0, l.Count() - 1));
         }
-        Changed(hwnd, Change::Scroll);
+        changed(Change::Scroll);
         return 0;
     }
     case WM_KEYDOWN: {
@@ -750,14 +771,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (l.mode == ListModel::Mode::Single) {
             if (next != cur) {
                 l.SetCurSel(next);
-                Changed(hwnd, Change::Selection);
+                changed(Change::Selection);
                 if (notify) {
                     SendNotify(hwnd, LBN_SELCHANGE);
                 }
             }
         } else {
             l.caret = next;
-            Changed(hwnd, Change::Selection);
+            changed(Change::Selection);
         }
         return 0;
     }

@@ -188,13 +188,35 @@ bool RunIdlePass()
     return true;
 }
 
+namespace {
+
+bool IdleMayRun() { return g_mainLoops == 1 && g_modalDepth == 0 && g_idle; }
+
+// GetMessage for the outermost loop: answers false, with the queue still empty, when a wait
+// ended on input of a wait source (an IPX datagram). No window message comes for that
+// input, so the idle handler, which takes it, is given another pass even after it had
+// answered that it wanted no more.
+bool TakeMessageOrInput(MSG& msg)
+{
+    while (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        std::uint64_t ready = WaitSourceReadyCount();
+        Wait(true);
+        if (WaitSourceReadyCount() != ready && IdleMayRun()) {
+            g_idleWanted = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int RunMessageLoop(const std::function<bool(MSG&)>& preTranslate)
 {
     ++g_mainLoops;
     MSG msg {};
     for (;;) {
-        while (g_mainLoops == 1 && g_modalDepth == 0 && g_idle && g_idleWanted
-               && !PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        while (IdleMayRun() && g_idleWanted && !PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             // Another pass at once while the last one took input (IPX datagrams); after a
             // quiet pass the loop sleeps until input, a timer or the heartbeat.
             std::uint64_t before = WaitSourceActivity();
@@ -203,8 +225,11 @@ int RunMessageLoop(const std::function<bool(MSG&)>& preTranslate)
                 Wait(false);
             }
         }
+        if (!TakeMessageOrInput(msg)) {
+            continue;
+        }
         do {
-            if (!GetMessage(&msg, nullptr, 0, 0)) {
+            if (msg.message == WM_QUIT) {
                 --g_mainLoops;
                 return static_cast<int>(msg.wParam);
             }
@@ -212,7 +237,7 @@ int RunMessageLoop(const std::function<bool(MSG&)>& preTranslate)
                 TranslateMessage(&msg);
                 DispatchMessage(&msg);
             }
-        } while (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+        } while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
     }
 }
 

@@ -200,7 +200,9 @@ void NotifyChange(HWND hwnd, Change what); // for controls built on the core
 using IdleHandler = std::function<BOOL(LONG count)>;
 void SetIdleHandler(IdleHandler handler);
 // The outermost loop: idle passes while the queue is empty, then messages, until WM_QUIT;
-// answers the quit code. preTranslate may take a message (accelerators, dialogs).
+// answers the quit code. preTranslate may take a message (accelerators, dialogs). A handler
+// that has had enough gets passes again after the next message, or when a wait ends on input
+// of a wait source (platform/win/waitsources.h), which brings no message of its own.
 int RunMessageLoop(const std::function<bool(MSG&)>& preTranslate = {});
 // One idle pass as the outermost loop would run it now: nothing when the queue is not
 // empty or a modal loop runs; answers whether the handler ran.

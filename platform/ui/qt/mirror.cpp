@@ -458,6 +458,9 @@ QWidget* Make(HWND h, Mirror& m)
         m.items = new ListItems(h, (Style(h) & LBS_USETABSTOPS) != 0, v);
         v->setModel(m.items);
         v->setItemDelegate((Style(h) & LBS_USETABSTOPS) ? new TabbedRow(h, v) : new ListRow(h, v));
+        // Every row is one line of the box's font and as wide as its extent: the view measures
+        // one row, not each row at each change (a list of 1,000 rows filled one by one).
+        v->setUniformItemSizes(true);
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->setSelectionMode(QAbstractItemView::NoSelection); // the core's selection is shown
         v->setTextElideMode(Qt::ElideNone);

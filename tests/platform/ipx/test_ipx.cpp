@@ -1,7 +1,11 @@
 // The IPX/SPX stand-in between stations on loopback.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "peer.h"
+#include "tests/run_command.h"
 
 using namespace ipxtest;
 
@@ -161,6 +165,53 @@ TEST_F(IpxTest, MalformedDatagramsAreDropped)
     EXPECT_TRUE(PumpUntil([&] { return listen.inUseFlag == 0; }));
     close(fd);
     IPXCloseSocket(b.task, s);
+}
+
+TEST_F(IpxTest, DatagramsNoListenTookAreCountedBySocketAndNotedInTheCapture)
+{
+    const std::string capture = std::string(KTW_BINARY_DIR) + "/ipx_discards_" + std::to_string(getpid()) + ".pcap";
+    Station a;
+    auto b = std::make_unique<Station>(capture);
+    WORD sa = 0, quiet = htons(0x5002), closed = htons(0x5003);
+    ASSERT_EQ(IPXOpenSocket(a.task, &sa, 0xFF), 0);
+    ASSERT_EQ(IPXOpenSocket(b->task, &quiet, 0xFF), 0);
+    Datagram out;
+    out.header[5] = 4;
+    std::memcpy(out.header + 6, b->address, 10);
+    ECB send = MakeEcb(sa, out.header, 30, out.data, 8);
+    std::memcpy(send.immediateAddress, b->address + 4, 6);
+    auto sendTo = [&](WORD socket) {
+        std::memcpy(out.header + 16, &socket, 2);
+        IPXSendPacket(a.task, &send);
+        return PumpUntil([&] { return send.inUseFlag == 0; });
+    };
+    // An open socket with no listen posted, and a socket nobody opened.
+    ASSERT_TRUE(sendTo(quiet));
+    EXPECT_TRUE(PumpUntil([&] { return ktw::ipx::DiscardedCount(b->task, quiet) == 1; }));
+    ASSERT_TRUE(sendTo(closed));
+    EXPECT_TRUE(PumpUntil([&] { return ktw::ipx::DiscardedCount(b->task, closed) == 1; }));
+    // With a listen posted the next one is taken, and not counted.
+    Datagram in;
+    ECB listen = MakeEcb(quiet, in.header, 30, in.data, sizeof in.data);
+    ASSERT_EQ(IPXListenForPacket(b->task, &listen), 0);
+    ASSERT_TRUE(sendTo(quiet));
+    EXPECT_TRUE(PumpUntil([&] { return listen.inUseFlag == 0; }));
+    ASSERT_TRUE(sendTo(quiet));
+    EXPECT_TRUE(PumpUntil([&] { return ktw::ipx::DiscardedCount(b->task, quiet) == 2; }));
+    EXPECT_EQ(ktw::ipx::DiscardedCount(b->task, closed), 1u);
+    EXPECT_EQ(ktw::ipx::DiscardedCount(a.task, quiet), 0u);
+    IPXCloseSocket(a.task, sa);
+    IPXCloseSocket(b->task, quiet);
+    b.reset();
+
+    // tshark reads every datagram and the note on each one discarded.
+    std::string seen = ktwtest::RunCommand("tshark -n -r '" + capture +
+                                           "' -T fields -E separator=, -e ipx.dst.socket -e frame.comment 2>/dev/null");
+    EXPECT_EQ(seen, "0x5002,discarded: no listen posted on socket 0x5002 (discard 1 on this socket)\n"
+                    "0x5003,discarded: no program has opened socket 0x5003 (discard 1 on this socket)\n"
+                    "0x5002,\n"
+                    "0x5002,discarded: no listen posted on socket 0x5002 (discard 2 on this socket)\n");
+    std::filesystem::remove(capture);
 }
 
 TEST_F(IpxTest, PacketLargerThanTheFragmentsFailsWithoutOverrun)

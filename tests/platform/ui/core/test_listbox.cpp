@@ -210,6 +210,29 @@ TEST_F(ListBox, ItemDataTabStopsAndExtent)
     EXPECT_EQ(SendMessage(lb, LB_GETHORIZONTALEXTENT, 0, 0), 720);
 }
 
+TEST_F(ListBox, WithRedrawOffABatchChangesUnseenAndIsReportedOnceWhenRedrawComesOn)
+{
+    HWND lb = Child("LISTBOX", LBS_SORT | LBS_EXTENDEDSEL, 100);
+    std::vector<ktw::Change> seen;
+    ktw::SetChangeListener(lb, [&](HWND, ktw::Change c) { seen.push_back(c); });
+    SendMessage(lb, WM_SETREDRAW, FALSE, 0);
+    for (const char* row : { "c", "a", "b" }) {
+        SendMessage(lb, LB_ADDSTRING, 0, Str(row));
+        SendMessage(lb, LB_SETCARETINDEX, 0, 0);
+        SendMessage(lb, LB_SETTOPINDEX, 0, 0);
+    }
+    SendMessage(lb, LB_DELETESTRING, 2, 0);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(SendMessage(lb, LB_GETCOUNT, 0, 0), 2); // the box itself is up to date
+    SendMessage(lb, WM_SETREDRAW, TRUE, 0);
+    EXPECT_EQ(seen, (std::vector<ktw::Change> { ktw::Change::Content, ktw::Change::Selection, ktw::Change::Scroll }));
+    seen.clear();
+    SendMessage(lb, WM_SETREDRAW, TRUE, 0); // nothing left to report
+    SendMessage(lb, LB_ADDSTRING, 0, Str("d"));
+    EXPECT_EQ(seen, (std::vector<ktw::Change> { ktw::Change::Content }));
+    ktw::SetChangeListener(lb, {});
+}
+
 TEST_F(ListBox, DisabledListTakesNoClicks)
 {
     HWND lb = Child("LISTBOX", LBS_NOTIFY, 100);

@@ -3,9 +3,16 @@
 
 #include "platform/win/waitsources.h"
 
-#include <thread>
-
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace ktwtest;
 
@@ -120,6 +127,106 @@ TEST_F(Wait, IdlePassesFollowAtOnceWhileTheyTakeInputAndWaitAfterAQuietOne)
     });
     EXPECT_EQ(ktw::RunMessageLoop(), 0);
     EXPECT_EQ(log, (std::vector<std::string> { "idle 0", "idle 1", "idle 2", "idle 3", "wait", "idle 4", "wait" }));
+}
+
+// A loopback UDP socket that datagrams are sent to, as a station's IPX socket.
+struct UdpSocket {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address {};
+    UdpSocket()
+    {
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    }
+    ~UdpSocket() { close(fd); }
+};
+
+// What the two threads of the test share, with a condition to wait for.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asleep = false; // the loop sleeps in its wait after a quiet idle pass
+    bool served = false;
+    template <class Predicate> bool WaitFor(Predicate p, std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, p);
+    }
+    void Set(bool& flag)
+    {
+        std::lock_guard lock(mutex);
+        flag = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(Wait, ALoopWhoseIdleHandlerWentQuietServesADatagramThatArrivesLaterWithNoMessage)
+{
+    ktw::SetWaitHook(nullptr); // the program's own wait
+    ktw::ClearTestClock();     // no timer: only input ends the wait
+    UdpSocket station;
+    std::uint64_t taken = 0;
+    ktw::WaitSource s;
+    s.fds = [&](std::vector<pollfd>& fds) { fds.push_back({ station.fd, POLLIN, 0 }); };
+    s.activity = [&] { return taken; };
+    ktw::AddWaitSource(std::move(s));
+    Shared shared;
+    bool quiet = false;
+    std::chrono::steady_clock::time_point servedAt;
+    // As the logger's: the handler takes what arrived and wants more passes only while it
+    // takes something.
+    ktw::SetIdleHandler([&](LONG) {
+        char buf[64];
+        bool any = false;
+        while (recv(station.fd, buf, sizeof buf, 0) > 0) {
+            ++taken;
+            any = true;
+        }
+        if (any && quiet) {
+            servedAt = std::chrono::steady_clock::now();
+            shared.Set(shared.served);
+            PostQuitMessage(0);
+        }
+        quiet = quiet || !any;
+        return any ? TRUE : FALSE;
+    });
+    ktw::SetWaitPoller([&](pollfd* fds, nfds_t count, int timeoutMs) {
+        if (quiet && timeoutMs != 0) {
+            shared.Set(shared.asleep);
+        }
+        return ::poll(fds, count, timeoutMs);
+    });
+    std::chrono::steady_clock::time_point sentAt;
+    std::thread sender([&] {
+        if (!shared.WaitFor([&] { return shared.asleep; }, std::chrono::seconds(5))) {
+            PostQuitMessage(2);
+            return;
+        }
+        int out = socket(AF_INET, SOCK_DGRAM, 0);
+        sentAt = std::chrono::steady_clock::now();
+        sendto(out, "trap", 4, 0, reinterpret_cast<const sockaddr*>(&station.address), sizeof station.address);
+        close(out);
+        if (!shared.WaitFor([&] { return shared.served; }, std::chrono::seconds(5))) {
+            PostQuitMessage(1); // never served: end the loop
+        }
+    });
+    int messagesAfterQuiet = 0;
+    int code = ktw::RunMessageLoop([&](MSG&) {
+        messagesAfterQuiet += quiet ? 1 : 0;
+        return false;
+    });
+    sender.join();
+    ktw::SetWaitPoller({});
+    ktw::SetIdleHandler(nullptr);
+    EXPECT_EQ(code, 0) << (code == 1 ? "the datagram was not served" : "the loop never went to sleep");
+    EXPECT_EQ(messagesAfterQuiet, 0);
+    EXPECT_EQ(taken, 1u);
+    if (code == 0) {
+        EXPECT_LT(servedAt - sentAt, std::chrono::milliseconds(500));
+    }
 }
 
 // Posts a message and pumps the queue inside its handler, as a progress loop does.

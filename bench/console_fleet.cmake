@@ -1,0 +1,3 @@
+target_link_libraries(bench_console_fleet PRIVATE ktw_app ktw_ui_qt)
+target_compile_definitions(bench_console_fleet PRIVATE KTW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(bench_console_fleet ktw_nwnetapi ktw_netware_drv)
