@@ -32,8 +32,10 @@ void CDeviceListBox::SetHorizontalExtent(int cx)
 
 void CDeviceListBox::OnHScroll(UINT code, UINT position, CWnd* scrollBar)
 {
-    // The header moves with the rows, then the list box scrolls itself.
-    if (header_)
-        header_->SendMessage(WM_HSCROLL, MAKEWPARAM(code, position), 0);
+    // The list box scrolls itself, then the header takes the rows' position: the same scroll
+    // code would stop it elsewhere at the right end, its client area being wider (no border,
+    // no vertical scroll bar).
     CListBox::OnHScroll(code, position, scrollBar);
+    if (header_)
+        header_->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, ::GetScrollPos(m_hWnd, SB_HORZ)), 0);
 }

@@ -45,4 +45,29 @@ TEST_F(ListBoxWithHeader, TheHeaderFollowsScrollExtentAndTabStops)
     EXPECT_TRUE(list.SetTabStops(2, stops));
 }
 
+// The rows have a border and, once they do not fit, a vertical scroll bar; the header has
+// neither, so its client area is wider. Scrolled to the end and back it still takes the rows'
+// position, where the same scroll code would stop it elsewhere.
+TEST_F(ListBoxWithHeader, TheHeaderTakesTheRowsPositionThoughItsClientAreaIsWider)
+{
+    CDeviceListBox rows;
+    rows.SubclassWindow(ListBox(141, LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_VSCROLL | WS_HSCROLL));
+    for (int i = 0; i < 40; ++i)
+        SendMessage(rows.m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("BRANCH\tK490-011\tUp"));
+    rows.SetHeader(&header);
+    rows.SetHorizontalExtent(700);
+    RECT rowsClient{}, headerClient{};
+    GetClientRect(rows.m_hWnd, &rowsClient);
+    GetClientRect(header.m_hWnd, &headerClient);
+    ASSERT_EQ(headerClient.right - rowsClient.right, 18);
+    for (int code : {SB_BOTTOM, SB_LINERIGHT, SB_LINELEFT, SB_PAGERIGHT, SB_TOP}) {
+        SCOPED_TRACE(code);
+        SendMessage(rows.m_hWnd, WM_HSCROLL, MAKEWPARAM(code, 0), 0);
+        EXPECT_EQ(GetScrollPos(header.m_hWnd, SB_HORZ), GetScrollPos(rows.m_hWnd, SB_HORZ));
+    }
+    SendMessage(rows.m_hWnd, WM_HSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(GetScrollPos(header.m_hWnd, SB_HORZ), 700 - rowsClient.right);
+    rows.DestroyWindow();
+}
+
 } // namespace

@@ -506,6 +506,15 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // ---------------------------------------------------------------- list box
 
+int ItemHeight(HWND hwnd, int set)
+{
+    if (set > 0) {
+        return set;
+    }
+    Window* w = Get(hwnd);
+    return ktw::FontBaseUnits(w ? w->font : nullptr).cy;
+}
+
 struct ListBoxModel : ControlModel {
     ListModel list;
     std::vector<int> tabStops;
@@ -514,15 +523,24 @@ struct ListBoxModel : ControlModel {
     int columnWidth = 0;
     bool redraw = true;          // WM_SETREDRAW
     std::vector<Change> pending; // changes made while redraw was off, reported when it is on
+    // Without LBS_DISABLENOSCROLL the vertical bar is there only while the rows do not fit.
+    bool VerticalBarShown(const Window& w, LONG clientHeight) const override
+    {
+        return (w.style & LBS_DISABLENOSCROLL) || list.Count() * ItemHeight(w.handle, itemHeight) > clientHeight;
+    }
 };
 
-int ItemHeight(HWND hwnd, int set)
+// How far a list box scrolls sideways: its extent less its client width, what its scroll bar
+// covers. One without a horizontal bar is scrolled only by its program (a header kept over the
+// rows of a box whose client area is narrower) and goes as far as its extent.
+int HorizontalRange(HWND hwnd, const ListBoxModel& lb)
 {
-    if (set > 0) {
-        return set;
+    if (!(StyleOf(hwnd) & WS_HSCROLL)) {
+        return lb.extent;
     }
-    Window* w = Get(hwnd);
-    return ktw::FontBaseUnits(w ? w->font : nullptr).cy;
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    return std::max<int>(0, lb.extent - client.right);
 }
 
 bool HasStrings(DWORD style)
@@ -577,7 +595,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return r;
     }
-    case LB_RESETCONTENT: l.Reset(); changed(Change::Content); return 0;
+    case LB_RESETCONTENT:
+        l.Reset();
+        Get(hwnd)->hscroll.pos = 0; // an emptied list box starts again at its left edge
+        changed(Change::Content);
+        return 0;
     case WM_SETREDRAW:
         lb->redraw = wParam != 0;
         if (lb->redraw) {
@@ -706,10 +728,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         changed(Change::Style);
         return TRUE;
     }
-    case LB_SETHORIZONTALEXTENT:
+    case LB_SETHORIZONTALEXTENT: {
         lb->extent = static_cast<int>(wParam);
+        int& pos = Get(hwnd)->hscroll.pos;
+        pos = std::min(pos, HorizontalRange(hwnd, *lb));
         changed(Change::Scroll);
         return 0;
+    }
     case LB_GETHORIZONTALEXTENT: return lb->extent;
     case LB_SETCOLUMNWIDTH: lb->columnWidth = static_cast<int>(wParam); return 0;
     case LB_GETITEMHEIGHT: return ItemHeight(hwnd, lb->itemHeight);
@@ -735,8 +760,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_HSCROLL:
     case WM_VSCROLL: {
         Window* w = Get(hwnd);
-        ScrollInfo& s = msg == WM_HSCROLL ? w->hscroll : w->vscroll;
-        int step = msg == WM_HSCROLL ? ktw::FontBaseUnits(w->font).cx : 1;
+        const bool horizontal = msg == WM_HSCROLL;
+        ScrollInfo& s = horizontal ? w->hscroll : w->vscroll;
+        int step = horizontal ? ktw::FontBaseUnits(w->font).cx : 1;
+        // The horizontal range is taken now: rows added or a new size may have changed it.
+        const int range = horizontal ? HorizontalRange(hwnd, *lb) : std::max(0, l.Count() - 1);
+        if (horizontal) {
+            s.pos = std::min(s.pos, range);
+        }
         switch (LOWORD(wParam)) {
         case SB_LINEUP: s.pos -= step; break;
         case SB_LINEDOWN: s.pos += step; break;
@@ -745,11 +776,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK: s.pos = static_cast<SHORT>(HIWORD(wParam)); break;
         case SB_TOP: s.pos = 0; break;
-        case SB_BOTTOM: s.pos = msg == WM_HSCROLL ? lb->extent : std::max(0, l.Count() - 1); break;
+        case SB_BOTTOM: s.pos = range; break;
         default: break;
         }
-        s.pos = std::max(0, s.pos);
-        if (msg == WM_VSCROLL) {
+        s.pos = horizontal ? std::clamp(s.pos, 0, range) : std::max(0, s.pos);
+        if (!horizontal) {
             l.top = std::min(s.pos, std::max(0, l.Count() - 1));
         }
         changed(Change::Scroll);
@@ -1110,6 +1141,12 @@ std::vector<int> ListTabStops(HWND listBox)
 {
     auto* lb = ModelOf<ListBoxModel>(listBox);
     return lb ? lb->tabStops : std::vector<int> {};
+}
+
+int ListHorizontalRange(HWND listBox)
+{
+    auto* lb = ModelOf<ListBoxModel>(listBox);
+    return lb ? HorizontalRange(listBox, *lb) : 0;
 }
 
 std::vector<int> EditTabStops(HWND edit)

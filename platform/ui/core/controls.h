@@ -84,6 +84,7 @@ ListModel* ListOf(HWND control);
 
 // Values a renderer needs that no message of the original returns.
 std::vector<int> ListTabStops(HWND listBox); // in dialog units, as set
+int ListHorizontalRange(HWND listBox);        // the furthest horizontal position, in pixels
 std::vector<int> EditTabStops(HWND edit);
 bool ComboDropped(HWND combo);
 

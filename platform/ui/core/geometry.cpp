@@ -15,7 +15,10 @@ RECT Insets(const Window& w)
     LONG frame = 0;
     if (w.style & WS_THICKFRAME) {
         frame = 4;
-    } else if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME) || (w.style & DS_MODALFRAME)) {
+    } else if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME)
+               || (!(w.style & WS_CHILD) && (w.style & DS_MODALFRAME))) {
+        // DS_MODALFRAME is a dialog's style: on a control its bit means something else
+        // (LBS_USETABSTOPS, ES_AUTOHSCROLL).
         frame = 4;
     } else if (w.style & WS_BORDER) {
         frame = 1;
@@ -27,11 +30,12 @@ RECT Insets(const Window& w)
     if (w.menu && !(w.style & WS_CHILD)) {
         r.top += 20;
     }
-    if (w.style & WS_VSCROLL) {
-        r.right += 16;
-    }
     if (w.style & WS_HSCROLL) {
         r.bottom += 16;
+    }
+    if ((w.style & WS_VSCROLL)
+        && (!w.model || w.model->VerticalBarShown(w, w.rect.bottom - w.rect.top - r.top - r.bottom))) {
+        r.right += 16;
     }
     return r;
 }

@@ -19,8 +19,13 @@ struct ClassInfo {
 };
 
 // Per-control state lives in a model object owned by the window.
+struct Window;
+
 struct ControlModel {
     virtual ~ControlModel() = default;
+    // Whether the vertical scroll bar of a WS_VSCROLL control takes its place now, given the
+    // height of the client area (a list box shows it only while its rows do not fit).
+    virtual bool VerticalBarShown(const Window&, LONG) const { return true; }
 };
 
 struct ScrollInfo {

@@ -151,9 +151,23 @@ protected:
     HWND hwnd_;
 };
 
-// A list box's view. Qt gives a view whose horizontal bar is off nothing to scroll; a list
-// box without WS_HSCROLL still scrolls sideways by messages (a header moved with its rows),
-// so its range is the extent's here too.
+// A list box has a scroll bar only where its style asks for one. The vertical one shows when
+// there is something to scroll (always with LBS_DISABLENOSCROLL); the horizontal one when the
+// core has a range, which Qt's own test would not give for a list without rows.
+Qt::ScrollBarPolicy BarPolicy(HWND h, DWORD bit)
+{
+    DWORD style = Style(h);
+    return !(style & bit)                    ? Qt::ScrollBarAlwaysOff
+         : (style & LBS_DISABLENOSCROLL)     ? Qt::ScrollBarAlwaysOn
+         : bit == WS_VSCROLL                 ? Qt::ScrollBarAsNeeded
+         : ktw::ListHorizontalRange(h) > 0   ? Qt::ScrollBarAlwaysOn
+                                             : Qt::ScrollBarAlwaysOff;
+}
+
+// A list box's view. Its horizontal range is the core's, so that every position the core takes
+// is shown as it is (Qt's own range follows its frame and scroll bar widths). Qt gives a view
+// whose horizontal bar is off nothing to scroll; a list box without WS_HSCROLL still scrolls
+// sideways by messages (a header moved with its rows).
 class ListView : public QListView {
 public:
     ListView(HWND h, QWidget* parent)
@@ -166,12 +180,16 @@ protected:
     void updateGeometries() override
     {
         QListView::updateGeometries();
-        if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+        if (!(Style(hwnd_) & WS_HSCROLL)) {
             int extent = static_cast<int>(SendMessage(hwnd_, LB_GETHORIZONTALEXTENT, 0, 0));
-            int width = viewport()->width();
-            resizeContents(std::max(extent, width), contentsSize().height());
-            horizontalScrollBar()->setRange(0, std::max(0, extent - width));
+            resizeContents(std::max(extent, viewport()->width()), contentsSize().height());
         }
+        if (horizontalScrollBarPolicy() != BarPolicy(hwnd_, WS_HSCROLL)) {
+            setHorizontalScrollBarPolicy(BarPolicy(hwnd_, WS_HSCROLL));
+        }
+        // Qt's own range may have cut the position short on the way.
+        horizontalScrollBar()->setRange(0, ktw::ListHorizontalRange(hwnd_));
+        horizontalScrollBar()->setValue(GetScrollPos(hwnd_, SB_HORZ));
     }
 
 private:
@@ -904,19 +922,11 @@ void SyncFont(HWND h, Mirror& m)
     }
 }
 
-// A list box has a scroll bar only where its style asks for one, shown when there is
-// something to scroll (always with LBS_DISABLENOSCROLL).
 void SyncScrollBars(HWND h, Mirror& m)
 {
     auto* v = static_cast<QAbstractScrollArea*>(m.widget.data());
-    DWORD style = Style(h);
-    auto policy = [style](DWORD bit) {
-        return !(style & bit)                  ? Qt::ScrollBarAlwaysOff
-             : (style & LBS_DISABLENOSCROLL) ? Qt::ScrollBarAlwaysOn
-                                               : Qt::ScrollBarAsNeeded;
-    };
-    v->setVerticalScrollBarPolicy(policy(WS_VSCROLL));
-    v->setHorizontalScrollBarPolicy(policy(WS_HSCROLL));
+    v->setVerticalScrollBarPolicy(BarPolicy(h, WS_VSCROLL));
+    v->setHorizontalScrollBarPolicy(BarPolicy(h, WS_HSCROLL));
 }
 
 void SyncState(HWND h, Mirror& m)

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
-#include <QAbstractScrollArea>
+#include <QAbstractItemView>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include "bindery/binderydlg.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
+#include "platform/ui/core/controls.h"
+#include "platform/ui/core/gdi.h"
 #include "platform/ui/core/testdriver.h"
 #include "platform/ui/qt/renderer.h"
 #include "platform/win/dospath.h"
@@ -88,14 +90,72 @@ protected:
         EXPECT_EQ(SendMessage(devices, LB_GETCOUNT, 0, 0), rows);
         return devices;
     }
-    // Lets the renderer catch up, then saves the main window.
-    void Save(const std::string& png)
+    // Lets the renderer catch up.
+    void Settle()
     {
         QApplication::processEvents();
         driver->Drain();
         QApplication::processEvents();
+    }
+    // Lets the renderer catch up, then saves the main window.
+    void Save(const std::string& png)
+    {
+        Settle();
         ASSERT_TRUE(ktw::qt::SavePng(app->m_pMainWnd->m_hWnd, png));
         EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+    }
+    static QAbstractItemView* Shown(HWND list) { return qobject_cast<QAbstractItemView*>(ktw::qt::WidgetOf(list)); }
+    // Where a list's columns start in the main window: the left of its first row as shown.
+    static int ColumnsAt(HWND list)
+    {
+        QAbstractItemView* v = Shown(list);
+        QRect row = v->visualRect(v->model()->index(0, 0));
+        return v->viewport()->mapTo(v->window(), row.topLeft()).x();
+    }
+    // Scrolls the device list as its scroll bar does, fully right and back: at every position the
+    // header takes the rows' position and its columns stand over theirs as at the left edge, and
+    // each list shows the core's position. Fully right, the main window goes to png.
+    void ExpectHeaderOverRows(HWND devices, const std::string& png)
+    {
+        HWND header = GetDlgItem(view->m_hWnd, IDC_DEVICE_HEADER);
+        Settle();
+        const int offset = ColumnsAt(devices) - ColumnsAt(header);
+        const int range = ktw::ListHorizontalRange(devices);
+        const int step = ktw::FontBaseUnits(reinterpret_cast<HFONT>(SendMessage(devices, WM_GETFONT, 0, 0))).cx;
+        ASSERT_GT(range, step * 9);
+        struct Step {
+            const char* what;
+            WPARAM code;
+            int position; // of the rows afterwards
+        };
+        const Step steps[] = {
+            {"line right", SB_LINEDOWN, step},
+            {"page right", SB_PAGEDOWN, step * 9},
+            {"thumb", MAKEWPARAM(SB_THUMBPOSITION, 100), 100},
+            {"fully right", SB_BOTTOM, range},
+            {"line right at the end", SB_LINEDOWN, range},
+            {"line left from the end", SB_LINEUP, range - step},
+            {"thumb past the end", MAKEWPARAM(SB_THUMBPOSITION, range + 50), range},
+            {"left edge", SB_TOP, 0},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.what);
+            SendMessage(devices, WM_HSCROLL, s.code, 0);
+            Settle();
+            EXPECT_EQ(GetScrollPos(devices, SB_HORZ), s.position);
+            EXPECT_EQ(GetScrollPos(header, SB_HORZ), s.position);
+            EXPECT_EQ(Shown(devices)->horizontalScrollBar()->value(), s.position);
+            EXPECT_EQ(Shown(header)->horizontalScrollBar()->value(), s.position);
+            EXPECT_EQ(ColumnsAt(devices) - ColumnsAt(header), offset);
+            if (s.code == SB_BOTTOM)
+                Save(png);
+        }
+        // Refresh Device List empties the rows: both lists start again at their left edge.
+        SendMessage(devices, WM_HSCROLL, SB_BOTTOM, 0);
+        app->m_pMainWnd->SendMessage(WM_COMMAND, ID_OPTIONS_REFRESH, 0);
+        Settle();
+        EXPECT_EQ(GetScrollPos(devices, SB_HORZ), 0);
+        EXPECT_EQ(GetScrollPos(header, SB_HORZ), 0);
     }
 
     ktwtest::TempConfig config;
@@ -138,8 +198,8 @@ TEST_F(DeviceListRender, MainWindowWithTheDeviceList)
     EXPECT_EQ(images.size(), 13u);
 }
 
-// A router whose name holds tabs, then the list scrolled fully right: the header's columns
-// stand over the rows' columns.
+// A router whose name holds tabs, then the list of three rows scrolled right and back: the
+// header's columns stand over the rows' columns.
 TEST_F(DeviceListRender, DeviceListScrolledFullyRight)
 {
     HWND devices = Start({R"({"name": "HEADOFFICE", "type": "K490-002", "sap_interval": 30})",
@@ -149,14 +209,22 @@ TEST_F(DeviceListRender, DeviceListScrolledFullyRight)
     ASSERT_NE(devices, nullptr);
     // The name with tabs in it shows its marks, in the name column.
     Save(KTW_BINARY_DIR "/console-device-list-names.png");
-    SendMessage(devices, WM_HSCROLL, SB_BOTTOM, 0);
-    Save(KTW_BINARY_DIR "/console-device-list-right.png");
-    auto* rowsView = qobject_cast<QAbstractScrollArea*>(ktw::qt::WidgetOf(devices));
-    auto* headerView = qobject_cast<QAbstractScrollArea*>(ktw::qt::WidgetOf(GetDlgItem(view->m_hWnd, IDC_DEVICE_HEADER)));
-    ASSERT_NE(rowsView, nullptr);
-    ASSERT_NE(headerView, nullptr);
-    EXPECT_GT(rowsView->horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(headerView->horizontalScrollBar()->value(), rowsView->horizontalScrollBar()->value());
+    EXPECT_FALSE(Shown(devices)->verticalScrollBar()->isVisible());
+    ExpectHeaderOverRows(devices, KTW_BINARY_DIR "/console-device-list-right.png");
+}
+
+// A list with more rows than it shows, so with its vertical scroll bar (its rows are narrower
+// than the header): scrolled right and back, the header's columns stand over the rows'.
+TEST_F(DeviceListRender, FullDeviceListScrolledFullyRight)
+{
+    std::vector<std::string> routers;
+    for (int i = 10; i < 34; ++i)
+        routers.push_back("{\"name\": \"BRANCH-" + std::to_string(i) + "\", \"type\": \"K490-011\", \"sap_interval\": 30}");
+    HWND devices = Start(routers, 24);
+    ASSERT_NE(devices, nullptr);
+    Settle();
+    ASSERT_TRUE(Shown(devices)->verticalScrollBar()->isVisible());
+    ExpectHeaderOverRows(devices, KTW_BINARY_DIR "/console-device-list-full-right.png");
 }
 
 // The resource monitor opened by short resources, the About box and the bindery editor, each

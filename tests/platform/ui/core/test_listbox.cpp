@@ -1,4 +1,6 @@
 #include "helpers.h"
+#include "platform/ui/core/controls.h"
+#include "platform/ui/core/gdi.h"
 
 using namespace ktwtest;
 
@@ -231,6 +233,99 @@ TEST_F(ListBox, WithRedrawOffABatchChangesUnseenAndIsReportedOnceWhenRedrawComes
     SendMessage(lb, LB_ADDSTRING, 0, Str("d"));
     EXPECT_EQ(seen, (std::vector<ktw::Change> { ktw::Change::Content }));
     ktw::SetChangeListener(lb, {});
+}
+
+// A control's client area: the vertical bar of a list box takes its room only while the rows
+// do not fit (always with LBS_DISABLENOSCROLL), and the bit that a dialog reads as
+// DS_MODALFRAME (LBS_USETABSTOPS, ES_AUTOHSCROLL) is no frame on a control.
+TEST_F(ListBox, ClientAreaCountsOnlyTheBarsAndBorderThatAreThere)
+{
+    const int h = ktw::FontBaseUnits(nullptr).cy;
+    const int fit = 98 / h; // rows in the 200 x 100 child inside its border
+    struct {
+        const char* cls;
+        DWORD style;
+        int rows;
+        LONG width, height;
+    } cases[] = {
+        { "LISTBOX", WS_BORDER | WS_VSCROLL, 0, 198, 98 },
+        { "LISTBOX", WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS, fit, 198, 98 },
+        { "LISTBOX", WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS, fit + 1, 182, 98 },
+        { "LISTBOX", WS_BORDER | WS_VSCROLL | LBS_DISABLENOSCROLL, 0, 182, 98 },
+        { "LISTBOX", WS_BORDER | LBS_NOINTEGRALHEIGHT, fit + 5, 198, 98 },
+        { "LISTBOX", WS_BORDER | WS_VSCROLL | WS_HSCROLL, (98 - 16) / h + 1, 182, 82 },
+        { "LISTBOX", LBS_USETABSTOPS, 0, 200, 100 },
+        { "EDIT", WS_BORDER | ES_AUTOHSCROLL, 0, 198, 98 },
+    };
+    int id = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cls << " style " << std::hex << c.style << std::dec << ", " << c.rows << " rows");
+        HWND w = Child(c.cls, c.style, id++);
+        for (int i = 0; i < c.rows; ++i) {
+            SendMessage(w, LB_ADDSTRING, 0, Str("row"));
+        }
+        RECT r {};
+        GetClientRect(w, &r);
+        EXPECT_EQ(r.right, c.width);
+        EXPECT_EQ(r.bottom, c.height);
+    }
+}
+
+// Sideways a list box goes from 0 to its extent less its client width, whatever the scroll
+// code asks; a box without a horizontal bar (a header moved by its program) goes as far as its
+// extent. Emptied, a list box starts again at its left edge.
+TEST_F(ListBox, HorizontalScrollingStaysWithinTheRange)
+{
+    const int step = ktw::FontBaseUnits(nullptr).cx;
+    HWND lb = Child("LISTBOX", WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT, 100);
+    HWND bare = Child("LISTBOX", LBS_NOINTEGRALHEIGHT, 101);
+    for (HWND l : { lb, bare }) {
+        SendMessage(l, LB_ADDSTRING, 0, Str("row"));
+        SendMessage(l, LB_SETHORIZONTALEXTENT, 500, 0);
+    }
+    const int range = 500 - 198;
+    EXPECT_EQ(ktw::ListHorizontalRange(lb), range);
+    EXPECT_EQ(ktw::ListHorizontalRange(bare), 500);
+    struct {
+        HWND list;
+        WPARAM code;
+        int pos;
+    } steps[] = {
+        { lb, SB_LINEDOWN, step },
+        { lb, SB_PAGEDOWN, step * 9 },
+        { lb, SB_BOTTOM, range },
+        { lb, SB_LINEDOWN, range },
+        { lb, SB_LINEUP, range - step },
+        { lb, MAKEWPARAM(SB_THUMBPOSITION, 1000), range },
+        { lb, SB_PAGEDOWN, range },
+        { lb, SB_TOP, 0 },
+        { lb, SB_LINEUP, 0 },
+        { lb, MAKEWPARAM(SB_THUMBTRACK, 120), 120 },
+        { bare, SB_BOTTOM, 500 },
+        { bare, MAKEWPARAM(SB_THUMBPOSITION, 480), 480 },
+        { bare, MAKEWPARAM(SB_THUMBPOSITION, 600), 500 },
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << (s.list == lb ? "rows" : "bare") << " code " << LOWORD(s.code));
+        SendMessage(s.list, WM_HSCROLL, s.code, 0);
+        EXPECT_EQ(GetScrollPos(s.list, SB_HORZ), s.pos);
+    }
+    // Rows beyond the height bring the vertical bar: the client area narrows, the range grows.
+    for (int i = 0; i < 20; ++i) {
+        SendMessage(lb, LB_ADDSTRING, 0, Str("row"));
+    }
+    EXPECT_EQ(ktw::ListHorizontalRange(lb), range + 16);
+    SendMessage(lb, WM_HSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(GetScrollPos(lb, SB_HORZ), range + 16);
+    // A smaller extent brings the position within it.
+    SendMessage(lb, LB_SETHORIZONTALEXTENT, 300, 0);
+    EXPECT_EQ(GetScrollPos(lb, SB_HORZ), 300 - 182);
+    SendMessage(lb, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(GetScrollPos(lb, SB_HORZ), 0);
+    // Without an extent there is nothing to scroll.
+    SendMessage(lb, LB_SETHORIZONTALEXTENT, 0, 0);
+    SendMessage(lb, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
+    EXPECT_EQ(GetScrollPos(lb, SB_HORZ), 0);
 }
 
 TEST_F(ListBox, DisabledListTakesNoClicks)

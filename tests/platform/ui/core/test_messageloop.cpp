@@ -263,6 +263,9 @@ TEST_F(Loop, SubclassingSwapsTheWindowProcedure)
 {
     HWND list = Child("LISTBOX", WS_HSCROLL, 1101);
     g_header = Child("LISTBOX", LBS_SORT | WS_HSCROLL, 1106);
+    for (HWND l : { list, g_header }) {
+        SendMessage(l, LB_SETHORIZONTALEXTENT, 400, 0); // something to scroll sideways
+    }
     g_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TrapListProc)));
     ASSERT_NE(g_listProc, nullptr);
     EXPECT_EQ(GetWindowLongPtr(list, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(TrapListProc));

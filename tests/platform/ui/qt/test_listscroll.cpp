@@ -2,6 +2,7 @@
 // horizontal position shown, and a person's horizontal scrolling sent to the core.
 #include "qtfixture.h"
 
+#include "platform/ui/core/controls.h"
 #include "platform/ui/core/gdi.h"
 
 #include <QImage>
@@ -114,6 +115,34 @@ TEST_F(ListScroll, TheCoresHorizontalPositionMovesTheView)
     SendMessage(rows, WM_HSCROLL, SB_TOP, 0);
     EXPECT_EQ(HBar(rows)->value(), 0);
     Png(frame_, "list-scrolled");
+}
+
+// The view's horizontal range is the core's: fully right both lists stand where the core put
+// them, though the rows have a border and a vertical bar and the header neither. Emptied, the
+// rows keep the bar of their extent and start again at the left.
+TEST_F(ListScroll, FullyRightEachViewStandsAtTheCoresPosition)
+{
+    HWND header = List(0, 163, 8, 18);
+    HWND rows = List(WS_BORDER | WS_VSCROLL | WS_HSCROLL, 140, 30, 150);
+    SendMessage(rows, WM_HSCROLL, SB_BOTTOM, 0);
+    const int end = GetScrollPos(rows, SB_HORZ);
+    EXPECT_EQ(end, ktw::ListHorizontalRange(rows));
+    SendMessage(header, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, end), 0);
+    Drain();
+    ASSERT_TRUE(Shown(VBar(rows)));
+    for (HWND h : { rows, header }) {
+        EXPECT_EQ(HBar(h)->maximum(), ktw::ListHorizontalRange(h));
+        EXPECT_EQ(HBar(h)->value(), end);
+        auto* view = As<QListView>(h);
+        EXPECT_EQ(view->visualRect(view->model()->index(0, 0)).left(), -end);
+    }
+    Png(frame_, "list-fully-right");
+    SendMessage(rows, LB_RESETCONTENT, 0, 0);
+    Drain();
+    EXPECT_TRUE(Shown(HBar(rows)));
+    EXPECT_FALSE(Shown(VBar(rows)));
+    EXPECT_EQ(HBar(rows)->maximum(), ktw::ListHorizontalRange(rows));
+    EXPECT_EQ(HBar(rows)->value(), 0);
 }
 
 TEST_F(ListScroll, APersonsScrollingReachesTheCoreAndTheLinkedHeader)
