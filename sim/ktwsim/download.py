@@ -33,7 +33,8 @@ BACK_AFTER = {('raw', 8): 16, ('records', 1): 32, ('records', 2): 32, ('records'
 
 
 def record_checksum(data):
-    """Add each byte to a 16-bit sum and rotate it left by one; a final 0 reads 0xFFFF, no data 0."""
+    """Adds each byte to a 16-bit sum and rotates it left by one bit; a final 0 reads 0xFFFF,
+    no data gives 0."""
     s = 0
     for b in data:
         s = (s + b) & 0xFFFF
@@ -86,9 +87,10 @@ class Transfer:
         return self.ended in ('terminated', 'aborted') and self.bad == 0
 
     def line(self):
+        words = (self.number, self.socket, self.kind, self.mode, self.messages, self.bytes,
+                 self.digest.hexdigest(), self.records, self.bad, self.ended)
         return ('%d socket=%04X kind=%s mode=%d messages=%d bytes=%d sha256=%s records=%d bad=%d '
-                'ended=%s' % (self.number, self.socket, self.kind, self.mode, self.messages,
-                              self.bytes, self.digest.hexdigest(), self.records, self.bad, self.ended))
+                'ended=%s' % words)
 
 
 class Stream(spx.Service):
@@ -140,7 +142,8 @@ class Stream(spx.Service):
             return
         problem = t.take(data)
         if problem:
-            self.downloads.violation('image record %d on %04X: %s' % (t.records, self.socket, problem))
+            self.downloads.violation('image record %d on %04X: %s'
+                                     % (t.records, self.socket, problem))
 
     def on_terminate(self, conn):
         t = self._mine(conn)
@@ -183,7 +186,8 @@ class Downloads:
         native_handler = st.handlers[RECORD_SOCKET]
         self.records = spx.Listener(st, RECORD_SOCKET, router.sim.timers,
                                     service=Stream(self, RECORD_SOCKET, 'records', RECORD_MODES),
-                                    faults=lambda kind: router.plan.take('spx', kind), first_id=0x6000)
+                                    faults=lambda kind: router.plan.take('spx', kind),
+                                    first_id=0x6000)
         records_handler = self._awake(self.records.handle)
         # one socket, two protocols: SPX packets are the record streams, the rest native requests
         st.handlers[RECORD_SOCKET] = lambda pkt: (records_handler if pkt.ptype == ipx.PT_SPX
