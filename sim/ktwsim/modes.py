@@ -94,9 +94,9 @@ class Modes:
         self.running = 4 if router.generation == profiles.FIRST else 0x44
         router.state.update(check_state(router.state))
         self.running_socket = router.advertised_socket
-        if self.running_socket in SOCKET_OF_MODE.values():
-            self.running_socket = 0x4000 if router.generation == profiles.FIRST else 0x4001
         if self.mode in SOCKET_OF_MODE:
+            # described in a download mode: it advertises that mode's socket and runs on its own
+            self.running_socket = 0x4000 if router.generation == profiles.FIRST else 0x4001
             router.advertised_socket = SOCKET_OF_MODE[self.mode]
         self.silent_until = 0.0
         self.busy_left = 0

@@ -228,6 +228,18 @@ class DownloadTest(SimTestCase):
             self.assertEqual(r.advertised_socket, SOCKET[back])
         self.assertEqual(self.errors(), [])
 
+    def test_a_router_comes_back_running_on_its_running_socket(self):
+        cases = [({'state': {'mode': 1}}, 0x829D, 0x4001),
+                 ({'type': 0x01CB, 'state': {'mode': 1}}, 0x829D, 0x4000),
+                 ({'type': 0x01CB, 'socket': 0x829D}, 0x829D, 0x829D),   # as described
+                 ({'socket': 0x4123}, 0x4123, 0x4123)]
+        for desc, first, back in cases:
+            r = self.add(**desc)
+            self.assertEqual(r.advertised_socket, first)
+            self.assertEqual(self.native(r, 0x13), b'\x00')
+            self.assertTrue(self.until(lambda: r.restarts == 1 and not r.modes.silent()))
+            self.assertEqual(self.advertised_socket(), back, desc)
+
     def test_records_not_followed_by_0x13_settle_into_running(self):
         r = self.add(state={'mode': 1, 'settle_ms': 50})
         self.stream(r, 0x829D, [record(pattern(100))])
