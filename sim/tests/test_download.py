@@ -312,12 +312,19 @@ class DownloadTest(SimTestCase):
         self.assertEqual(self.downloads(r)[0]['ended'], 'lost')
         self.assertEqual(self.errors(), [])
 
-    def test_an_unanswered_0x13_changes_nothing(self):
-        r = self.add(state={'mode': 16})
-        self.sim.add_fault(r.name, {'kind': 'drop', 'service': 'native', 'pdu': '19'})
-        self.assertIsNone(self.native(r, 0x13, 0.2))
-        self.assertEqual((r.state['mode'], r.restarts), (16, 0))
-        self.assertIn('drop', r.record[-1]['notes'])
+    def test_unanswered_or_refused_requests_change_nothing(self):
+        cases = [(RUNNING, {'kind': 'silence', 'service': 'native', 'pdu': '36'}, None, 36, None),
+                 (RUNNING, None, {'refuse': [28]}, 28, b'\x01'),
+                 (16, {'kind': 'drop', 'service': 'native', 'pdu': '19'}, None, 0x13, None),
+                 (16, None, {'refuse': [19]}, 0x13, b'\x01'),
+                 (8, {'kind': 'silence', 'service': 'native', 'pdu': '129'}, None, 0x81, None)]
+        for mode, fault, state, code, answer in cases:
+            r = self.add(state=dict(state or {}, mode=mode))
+            if fault:
+                self.sim.add_fault(r.name, fault)
+            self.assertEqual(self.native(r, code, 0.2), answer, code)
+            self.assertEqual((r.modes.mode, r.restarts, r.downloads.armed), (mode, 0, False))
+            self.assertEqual(self.native(r, 36, 0.2), None if code == 36 else bytes([INDEX[mode]]))
 
     def test_restart_settings_are_checked(self):
         r = self.add()
