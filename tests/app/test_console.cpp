@@ -5,7 +5,7 @@
 #include "consoletest.h"
 #include "app/consoleapp.h"
 #include "app/resourcestatus.h"
-#include "app/resources.h"
+#include "app/shared/resources.h"
 #include "devicelist/devicelistdoc.h"
 #include "msglib/net/ipxdrv.h"
 #include "devicelist/devicelistview.h"
