@@ -2,7 +2,7 @@
 // runs the device commands on the selected rows, polls the network from the idle pass and
 // refreshes the device list on request.
 #pragma once
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "platform/ui/framework/framework.h"
 
 class CKTWDeviceListView;

@@ -6,9 +6,9 @@
 #include "app/consoleapp.h"
 #include "app/mlrequest.h"
 #include "devicelist/devicelistview.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/ops/records.h"
-#include "msglib/snmp/md4.h"
+#include "msglib/mlapi.h"
+#include "msglib/records.h"
+#include "msglib/md4.h"
 #include "platform/win/cp1252.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "platform/ui/framework/framework.h"
 
 class CDocument;

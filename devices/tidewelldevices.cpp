@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/mlrequest.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/ops/records.h"
+#include "msglib/mlapi.h"
+#include "msglib/records.h"
 
 namespace {
 

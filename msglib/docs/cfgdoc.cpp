@@ -342,51 +342,39 @@ u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record)
     return r;
 }
 
+namespace {
+
+u32 ReadWhole(TEXT_TRANSFER& tx, void* record)
+{
+    auto* rec = static_cast<CfgRecord*>(record);
+    u32 r = CfgTextParse(tx, rec);
+    CfgNormaliseRead(&rec->data);
+    return r;
+}
+
+struct CfgWrite {
+    CfgRecord* record;
+    const CfgRecord* baseline;
+};
+
+u32 WriteWhole(TEXT_TRANSFER& tx, void* document)
+{
+    const CfgWrite& w = *static_cast<CfgWrite*>(document);
+    CfgPrepareWrite(&w.record->data);
+    u32 r = CfgTextWrite(tx, w.record, w.baseline);
+    return r != 0 ? r : CfgWriteKept(tx, w.record->kept, OBJECT_CONFIG);
+}
+
+} // namespace
+
 u32 CfgReadDocument(const char* text, std::size_t length, u16 kind, CfgRecord* record, ML_RECORD_CALLBACK callback)
 {
-    if (length > 0xFFFFFFF0u) {
-        return ML_ERR_TOO_LARGE;
-    }
-    ML_TASK task{};
-    task.variant = kind;
-    task.itemCallback = callback;
-    TEXT_TRANSFER& tx = TextCurrentTransfer();
-    u32 r = TextSinkBegin(tx, &task, nullptr, TextKindQuoting(kind));
-    if (r != 0) {
-        return r;
-    }
-    r = StreamBufferLoad(&task, text, static_cast<u32>(length));
-    if (r == 0) {
-        r = CfgTextParse(tx, record);
-        CfgNormaliseRead(&record->data);
-    }
-    TextSinkEnd(tx);
-    MLFreeHuge(task.stream);
-    return r;
+    return TextReadInMemory(text, length, kind, callback, ReadWhole, record);
 }
 
 u32 CfgWriteDocument(CfgRecord* record, const CfgRecord* baseline, u16 kind, TextSink* sink, u16 chunkSize,
                      ML_RECORD_CALLBACK callback)
 {
-    ML_TASK task{};
-    task.variant = kind;
-    task.itemCallback = callback;
-    task.chunkSize = chunkSize;
-    // The writer fills the chunk before it hands any of it on: no need to clear it first.
-    task.request = chunkSize ? static_cast<u8*>(MLAllocHugeUncleared(chunkSize)) : nullptr;
-    if (chunkSize && !task.request) {
-        return ML_ERR_NO_MEMORY;
-    }
-    TEXT_TRANSFER& tx = TextCurrentTransfer();
-    u32 r = TextSinkBegin(tx, &task, sink, TextKindQuoting(kind));
-    if (r == 0) {
-        CfgPrepareWrite(&record->data);
-        r = CfgTextWrite(tx, record, baseline);
-        if (r == 0) {
-            r = CfgWriteKept(tx, record->kept, OBJECT_CONFIG);
-        }
-        TextSinkEnd(tx);
-    }
-    MLFreeHuge(task.request);
-    return r;
+    CfgWrite w{record, baseline};
+    return TextWriteInMemory(kind, sink, chunkSize, callback, WriteWhole, &w);
 }

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "msglib/snmp/mlconstants.h"
+#include "msglib/mlconstants.h"
 #include "msglib/core/mlmem.h"
-#include "msglib/ops/records.h"
+#include "msglib/records.h"
 
 namespace {
 

@@ -53,8 +53,8 @@
 
 #include "msglib/net/mlframe.h"
 #include "msglib/core/mltask.h"
-#include "msglib/core/mltypes.h"
-#include "msglib/ops/records.h"
+#include "msglib/mltypes.h"
+#include "msglib/records.h"
 #include "msglib/snmp/snmp.h"
 
 enum : u8 { ML_ROOT_ENT = 0, ML_ROOT_MIB2 = 1 };

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers.h"
 

@@ -1,7 +1,7 @@
 // Operating mode (atom 0) and device command (atom 1): rows over the engine.
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers.h"
 

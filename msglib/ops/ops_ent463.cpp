@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/core/mlmem.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_stats.h"
+#include "msglib/records_stats.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/ops/values.h"
 

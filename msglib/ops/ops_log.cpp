@@ -2,12 +2,12 @@
 // 34, 47): single-function row reads on the engine, and the log's clear.
 #include <cstddef>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/ops/engine_rows.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_stats.h"
+#include "msglib/records_stats.h"
 
 namespace {
 

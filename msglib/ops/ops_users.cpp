@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/ops/engine_rows.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_stats.h"
+#include "msglib/records_stats.h"
 
 namespace {
 

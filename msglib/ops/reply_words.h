@@ -2,7 +2,7 @@
 // completion callback that writes it.
 #pragma once
 #include "msglib/net/ipxdrv.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 
 inline u32 g_mlReplyWords[ML_ATOM_COUNT] = {};
 
