@@ -9,7 +9,7 @@
 
 class CDocument;
 class CFrameWnd;
-struct PortStatusRecord; // the port record of the status block (msglib/ops/records.h)
+struct PortStatusRecord; // the port record of the status block (msglib/records.h)
 
 // The device list's command ids that a device is asked about.
 enum : UINT {
