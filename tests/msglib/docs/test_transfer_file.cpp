@@ -82,6 +82,47 @@ TEST_F(FileTransfer, UserListFilesOfBothKindsRoundTrip)
     }
 }
 
+TEST_F(FileTransfer, UserListsInMemoryReadAndWriteAsTheirFiles)
+{
+    for (auto [atom, kind] : {std::pair<u8, u16>{ATOM_USER_FILE_V3, 3}, std::pair<u8, u16>{ATOM_USER_FILE_V4, 4}}) {
+        SCOPED_TRACE(kind);
+        ScopedItems s;
+        const auto users = {UserBytes("bob", USER_FLAG_DIAL_IN | USER_FLAG_NO_DIAL_BACK, ""),
+                            UserBytes("carol", USER_FLAG_DIAL_OUT, "555 0101")};
+        USER_LIST_RECORD record;
+        record.pwAttempts = 3;
+        ASSERT_EQ(record.kept.AssignText("[Custom]\r\nColor=blue\r\n", 22), 0u);
+
+        // The same record and users written to a file and in memory give the same text; the
+        // retained text goes with kind 4 only.
+        s.items.out[TAG_USER] = users;
+        std::string path = Path("users.txt");
+        ASSERT_EQ(Set(atom, &record, nullptr, path.c_str()), 0u);
+        s.items.out[TAG_USER] = users;
+        s.items.firstUser = true;
+        MemoryTextSink sink(true);
+        ASSERT_EQ(UserWriteDocument(&record, nullptr, kind, &sink, 4096, ItemCallback), 0u);
+        const std::string text = ReadAll(path);
+        EXPECT_EQ(sink.text, text);
+        EXPECT_EQ(text.find("[Custom]") != std::string::npos, kind == 4);
+
+        // Read back from the file and from the text: the same users and list-wide values.
+        USER_LIST_RECORD fromFile;
+        ASSERT_EQ(Get(atom, &fromFile, path.c_str()), 0u);
+        auto fileUsers = s.items.Seen(TAG_USER);
+        s.items.seen.clear();
+        USER_LIST_RECORD fromText;
+        ASSERT_EQ(UserReadDocument(text.data(), text.size(), kind, &fromText, ItemCallback), 0u);
+        EXPECT_EQ(s.items.Seen(TAG_USER), fileUsers);
+        ASSERT_EQ(fileUsers.size(), 2u);
+        EXPECT_EQ(Name(fileUsers[1]), "carol");
+        EXPECT_EQ(fromText.formatVersion, fromFile.formatVersion);
+        EXPECT_EQ(fromText.pwAttempts, fromFile.pwAttempts);
+        EXPECT_TRUE(fromText.kept == fromFile.kept);
+        EXPECT_EQ(fromText.kept.empty(), kind != 4);
+    }
+}
+
 TEST_F(FileTransfer, Version3FileLayout)
 {
     ScopedItems s;
