@@ -3,6 +3,8 @@
 // transfers.
 #include "msglib/core/mllayers.h"
 
+#include <iterator>
+
 #include "msglib/docs/mltransfers.h"
 #include "msglib/net/mlservices.h"
 #include "msglib/ops/handlers.h"
@@ -11,4 +13,4 @@ namespace {
 const ML_INSTALLER kInstallers[] = {MLInstallOperationHandlers, MLInstallTransferHandlers};
 } // namespace
 
-const ML_LAYERS g_mlLayers = MLTransportLayers(kInstallers, static_cast<u16>(sizeof kInstallers / sizeof kInstallers[0]));
+constinit const ML_LAYERS g_mlLayers = MLTransportLayers(kInstallers, static_cast<u16>(std::size(kInstallers)));

@@ -9,4 +9,4 @@ u32 NoExchange(const void*, const ML_ADDRESS*, ML_BUFFER*, ML_BUFFER*, u16) { re
 void KeepContext(SNMP_CONTEXT*) {}
 } // namespace
 
-const ML_LAYERS g_mlLayers = {nullptr, 0, NoTransport, NoExchange, 64, KeepContext};
+constinit const ML_LAYERS g_mlLayers = {nullptr, 0, NoTransport, NoExchange, 64, KeepContext};

@@ -7,4 +7,4 @@ namespace {
 const ML_INSTALLER kInstallers[] = {MLInstallTransferHandlers};
 } // namespace
 
-const ML_LAYERS g_mlLayers = MLTransportLayers(kInstallers, 1);
+constinit const ML_LAYERS g_mlLayers = MLTransportLayers(kInstallers, 1);

@@ -2,4 +2,4 @@
 // handler installers: their handlers are registered by the tests themselves.
 #include "msglib/net/mlservices.h"
 
-const ML_LAYERS g_mlLayers = MLTransportLayers(nullptr, 0);
+constinit const ML_LAYERS g_mlLayers = MLTransportLayers(nullptr, 0);
