@@ -3,7 +3,7 @@
 // refreshes the device list on request.
 #pragma once
 #include "app/shared/ids.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "platform/ui/framework/framework.h"
 
 class CKTWDeviceListView;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/mlapi.h"
 
 namespace {
 

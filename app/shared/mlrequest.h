@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "platform/ui/framework/framework.h"
 
 // Fills a request block (retries 3, the driver's default time-out, synchronous) and calls

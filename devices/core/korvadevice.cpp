@@ -8,9 +8,9 @@
 #include "app/shared/strings.h"
 #include "devices/core/deviceowner.h"
 #include "devices/core/deviceregister.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/ops/records.h"
-#include "msglib/snmp/md4.h"
+#include "msglib/mlapi.h"
+#include "msglib/records.h"
+#include "msglib/md4.h"
 #include "platform/win/cp1252.h"
 
 namespace {

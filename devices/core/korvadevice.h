@@ -5,12 +5,12 @@
 #pragma once
 #include <cstdint>
 
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "platform/ui/framework/framework.h"
 
 class CDocument;
 class CFrameWnd;
-struct PortStatusRecord; // the port record of the status block (msglib/ops/records.h)
+struct PortStatusRecord; // the port record of the status block (msglib/records.h)
 
 class CKorvaDevice : public CCmdTarget {
     DECLARE_DYNAMIC(CKorvaDevice)

@@ -1,7 +1,7 @@
 // The system-software download: the context one download command shares across its devices,
 // and the download of a package or image file to one device.
 #pragma once
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "platform/ui/framework/framework.h"
 
 struct DeviceElement;

@@ -5,8 +5,8 @@
 #include "app/shared/ids.h"
 #include "app/shared/mlrequest.h"
 #include "app/shared/strings.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/ops/records.h"
+#include "msglib/mlapi.h"
+#include "msglib/records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // K490-012). Both log in with a scrambled credential block instead of a community.
 #pragma once
 #include "devices/core/korvadevice.h"
-#include "msglib/snmp/password.h"
+#include "msglib/password.h"
 
 class CTidewell2Device : public CKorvaDevice {
     DECLARE_DYNAMIC(CTidewell2Device)

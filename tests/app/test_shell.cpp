@@ -7,8 +7,8 @@
 #include "consoletest.h"
 #include "devices/core/devicetemplate.h"
 #include "devices/config/qd2/qd2config.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/net/ipxdrv.h"
+#include "msglib/mlapi.h"
+#include "msglib/ipxdrv.h"
 #include "platform/ui/core/atom.h"
 #include "platform/ui/core/clipboard.h"
 #include "platform/ui/core/dropfiles.h"
@@ -197,13 +197,13 @@ TEST_F(ShellTest, TheEndOfTheSessionStopsIdleWorkAndShutsTheNetworkDownOnce)
     EXPECT_EQ(Frame()->SendMessage(WM_QUERYENDSESSION, 0, 0), TRUE);
     Frame()->SendMessage(WM_ENDSESSION, TRUE, 0);
     EXPECT_FALSE(MLIsInitialised());
-    EXPECT_FALSE(g_ipx.initialised);
+    EXPECT_FALSE(IpxIsInitialised());
     EXPECT_EQ(g_network.nwNetApi, nullptr);
     // Only once: a driver started since is left alone by a second end and by the exit.
     ASSERT_EQ(IpxDriverInit(4, 3, 0, 10, 5, 80), 0u);
     Frame()->SendMessage(WM_ENDSESSION, TRUE, 0);
     app.ExitInstance();
-    EXPECT_TRUE(g_ipx.initialised);
+    EXPECT_TRUE(IpxIsInitialised());
     IpxDriverShutdown();
 }
 

@@ -2,10 +2,10 @@
 // file service refuses the log-in, and the message the console shows for it.
 #include "app/shared/mlrequest.h"
 #include "app/shared/resources.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/docs/cfgrecord.h"
-#include "msglib/net/ipxdrv.h"
-#include "msglib/snmp/password.h"
+#include "msglib/mlapi.h"
+#include "msglib/cfgrecord.h"
+#include "msglib/ipxdrv.h"
+#include "msglib/password.h"
 #include "platform/ui/core/testdriver.h"
 #include "tests/sim/simproc.h"
 
