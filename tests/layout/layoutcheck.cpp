@@ -145,16 +145,31 @@ void CheckLinks(const fs::path& root, const Table& table, const std::vector<std:
     }
 }
 
-// The tree-relative path an include names: beside the including file first, then from the
-// tree's top. A bare name found in neither place is a generated header of the file's own
-// target (empty answer); any other path is taken as written.
-std::string Resolve(const fs::path& root, const std::string& file, const std::string& include)
+// The tree-relative path an include names: beside the including file first, then under the
+// include root of each public folder (its parent: "lib/x.h" names lib/include/lib/x.h), then
+// from the tree's top. A bare name found in none of them is a generated header of the file's
+// own target (empty answer); any other path is taken as written.
+std::string Resolve(const fs::path& root, const Table& table, const std::string& file, const std::string& include)
 {
     fs::path beside = fs::path(file).parent_path() / include;
     if (fs::exists(root / beside))
         return beside.lexically_normal().generic_string();
+    for (const auto& [folder, pub] : table.publicFolders) {
+        fs::path under = fs::path(pub).parent_path() / include;
+        if (fs::exists(root / under))
+            return under.lexically_normal().generic_string();
+    }
     if (include.find('/') == std::string::npos && !fs::exists(root / include))
         return {};
+    // A header under a public folder's include root that the tree does not hold is generated
+    // into that folder by the build ("msglib/mlconstants.h").
+    if (!fs::exists(root / include)) {
+        for (const auto& [folder, pub] : table.publicFolders) {
+            const std::string prefix = fs::path(pub).filename().generic_string() + "/";
+            if (include.compare(0, prefix.size(), prefix) == 0)
+                return (fs::path(pub).parent_path() / include).lexically_normal().generic_string();
+        }
+    }
     return fs::path(include).lexically_normal().generic_string();
 }
 
@@ -239,7 +254,7 @@ Result Check(const fs::path& root, const Table& table)
                 continue;
             ++result.includes;
             std::string include = m[1].str();
-            std::string target = Resolve(root, file, include);
+            std::string target = Resolve(root, table, file, include);
             if (target.empty())
                 continue;
             std::string where = file + ":" + std::to_string(number) + ": includes \"" + include + "\"";

@@ -71,7 +71,7 @@ TEST(LayoutCheck, TheFixtureTreeFailsOnEachKindOfWrongIncludeAndLink)
     layoutcheck::Result result = layoutcheck::Check(root, table);
     EXPECT_EQ(Texts(result, {Fault::Upward}),
               (std::vector<std::string>{
-                  "base/b.h:2: includes \"lib/api/lib.h\" of lib/, which stands above base/",
+                  "base/b.h:2: includes \"lib/lib.h\" of lib/, which stands above base/",
                   "base/base.cmake:3: base_lib links lib_lib of lib/, which stands above base/",
                   "mid/a.cpp:4: includes \"top/main.h\" of top/, which stands above mid/",
                   "mid/inner/i.h:2: includes \"../a.h\" of mid/, which stands above mid/inner/",
@@ -84,7 +84,7 @@ TEST(LayoutCheck, TheFixtureTreeFailsOnEachKindOfWrongIncludeAndLink)
               }));
     EXPECT_EQ(Texts(result, {Fault::Private}),
               std::vector<std::string>{
-                  "top/main.cpp:5: includes \"lib/core/impl.h\": outside lib/ only lib/api/ is included"});
+                  "top/main.cpp:6: includes \"lib/core/impl.h\": outside lib/ only lib/include/lib/ is included"});
     EXPECT_EQ(Texts(result, {Fault::Unlisted}),
               (std::vector<std::string>{
                   "stray/s.cpp: stands in no folder of the table",
@@ -92,7 +92,7 @@ TEST(LayoutCheck, TheFixtureTreeFailsOnEachKindOfWrongIncludeAndLink)
               }));
     // tests/ and the build folder are not read; the comment in mid/a.cpp is not an include.
     EXPECT_EQ(result.files, 11);
-    EXPECT_EQ(result.includes, 16);
+    EXPECT_EQ(result.includes, 17);
     EXPECT_EQ(result.links, 7);
 }
 
