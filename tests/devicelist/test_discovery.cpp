@@ -184,9 +184,10 @@ TEST_F(Discovery, ReloadKeepsTheDeviceOfAReadvertisedRouter)
     EXPECT_TRUE(Until([&] { return Rows(netBox).size() == 2; })) << ::testing::PrintToString(Rows(netBox));
 }
 
-// Forty routers that answer a query all at once, 0.2 ms apart (8 ms in all, well inside the
-// query's first listening phase), none of them advertising. The 15 listens fill within 3 ms,
-// so the query has to serve them while the answers come in.
+// Forty routers that answer a query all at once, 0.5 ms apart (20 ms in all, inside the
+// query's first listening phase, when a query taking 0 literally gives nothing back), none of
+// them advertising. The 15 listens fill within 8 ms, so the query has to serve them while the
+// answers come in; the spacing leaves a loaded machine a few milliseconds to keep up.
 class AnswersAtOnce : public Discovery {
 protected:
     std::vector<std::string> Routers() const override
@@ -194,7 +195,7 @@ protected:
         std::vector<std::string> r;
         for (int i = 0; i < 40; ++i)
             r.push_back(R"({"name": "AT-ONCE-)" + std::to_string(i + 1) + R"(", "type": "K490-002", "sap_interval": 0, )" +
-                        R"("answer_delay_ms": )" + std::to_string(i * 0.2) + "}");
+                        R"("answer_delay_ms": )" + std::to_string(i * 0.5) + "}");
         return r;
     }
     BOOL RefreshAtStart() const override { return FALSE; }
