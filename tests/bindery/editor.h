@@ -79,29 +79,32 @@ struct EditorView {
     bool remove = false;
 };
 
-inline Lines ListRows(HWND list)
+// The rows of a list box or of a combo box's list, by that control's messages.
+struct RowMessages {
+    UINT count, length, text;
+};
+constexpr RowMessages kListMessages = {LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT};
+constexpr RowMessages kComboMessages = {CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT};
+
+inline Lines Rows(HWND control, const RowMessages& m)
 {
     Lines rows;
-    const int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    const int n = static_cast<int>(SendMessage(control, m.count, 0, 0));
     for (int i = 0; i < n; ++i) {
-        std::string text(static_cast<std::size_t>(SendMessage(list, LB_GETTEXTLEN, i, 0)), '\0');
-        SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        std::string text(static_cast<std::size_t>(SendMessage(control, m.length, i, 0)), '\0');
+        SendMessage(control, m.text, i, reinterpret_cast<LPARAM>(text.data()));
         rows.push_back(text);
     }
     return rows;
 }
 
+inline Lines ListRows(HWND list) { return Rows(list, kListMessages); }
+
 inline Lines ComboRows(HWND combo, std::string* chosen)
 {
-    Lines rows;
-    const int n = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        std::string text(static_cast<std::size_t>(SendMessage(combo, CB_GETLBTEXTLEN, i, 0)), '\0');
-        SendMessage(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        rows.push_back(text);
-    }
+    const Lines rows = Rows(combo, kComboMessages);
     const int sel = static_cast<int>(SendMessage(combo, CB_GETCURSEL, 0, 0));
-    *chosen = sel >= 0 && sel < n ? rows[static_cast<std::size_t>(sel)] : "";
+    *chosen = sel >= 0 && sel < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(sel)] : "";
     return rows;
 }
 
