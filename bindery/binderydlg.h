@@ -2,6 +2,9 @@
 // groups of a file server and the members of this edition's dial-in and dial-out groups, with
 // the login dialog of a server change and the dial-back dialog of a dial-in member.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "bindery/binderyops.h"
 #include "platform/ui/framework/framework.h"
 
@@ -42,10 +45,6 @@ class CBinderyDialog : public CDialog {
 public:
     explicit CBinderyDialog(CWnd* parent = nullptr);
 
-    // The server the lists show; the one to return to when a change of server fails.
-    const char* CurrentServer() const { return m_CurrentServer; }
-    int CurrentServerIndex() const { return m_CurrentServerIndex; }
-
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
@@ -68,6 +67,7 @@ protected:
     CButton m_Remove;
     CButton m_Copy;
     CButton m_Add;
+    // The server the lists show: the one to return to when a change of server fails.
     char m_CurrentServer[kBinderyNameSize] = "";
     int m_CurrentServerIndex = CB_ERR;
 
