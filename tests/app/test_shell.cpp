@@ -101,6 +101,9 @@ TEST_P(BinderyTest, TheBinderyCommandNeedsTheBinderyLibrary)
     EXPECT_EQ(Enabled(kSecurityPopup, ID_BINDERY), GetParam().bindery);
     if (GetParam().bindery) {
         std::string caption;
+        // Attached to no file server: no groups to show, none that can be made.
+        driver.ExpectBox("Cannot create K490 Dialin group.", IDOK);
+        driver.ExpectBox("Cannot create K490 Dialout group.", IDOK);
         driver.Then([&] {
             caption = Text(driver.Active());
             EXPECT_EQ(GetParent(driver.Active()), Frame()->m_hWnd);

@@ -261,6 +261,9 @@ TEST(ConsoleRender, ResourceMonitorAndAboutBox)
         EXPECT_FALSE(QImage(QString::fromStdString(about)).isNull());
         // The bindery editor's dialog, as the Bindery command opens it.
         const std::string bindery = KTW_BINARY_DIR "/console-bindery.png";
+        // Attached to no file server: no groups to show, none that can be made.
+        driver.ExpectBox("Cannot create K490 Dialin group.", IDOK);
+        driver.ExpectBox("Cannot create K490 Dialout group.", IDOK);
         driver.Then([&] {
             QApplication::processEvents();
             EXPECT_TRUE(ktw::qt::SavePng(driver.Active(), bindery));
