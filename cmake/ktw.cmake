@@ -15,9 +15,11 @@ function(ktw_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# ktw_test_dir(NAME LIBS ...): one test executable of every .cpp in the current folder.
+# ktw_test_dir(NAME [QT] LIBS ... [ENVIRONMENT ...]): one test executable of every .cpp in
+# the current folder. QT: a test of windows under the renderer (offscreen). ENVIRONMENT:
+# what the tests run with, in place of the default.
 function(ktw_test_dir name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT" "" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -29,8 +31,15 @@ function(ktw_test_dir name)
     KTW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KTW_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     KTW_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KTW_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(A_QT)
+    set(env "QT_QPA_PLATFORM=offscreen")
+  else()
+    set(env "KTW_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endif()
+  if(A_ENVIRONMENT)
+    set(env "${A_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
 endfunction()
 
 # ktw_fuzzer(NAME SOURCES ... LIBS ... [RUNS n]): a libFuzzer target run as a test over

@@ -28,6 +28,7 @@
 #include "platform/win/ticks.h"
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
+#include "tests/support/wait.h"
 
 // Fontconfig keeps its caches until exit, under Qt's font database.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
@@ -84,9 +85,8 @@ protected:
         MoveWindow(app->m_pMainWnd->m_hWnd, 0, 0, 900, 520, TRUE);
         view = CKTWDeviceListDoc::Current()->GetView();
         HWND devices = GetDlgItem(view->m_hWnd, IDC_DEVICE_LIST);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (SendMessage(devices, LB_GETCOUNT, 0, 0) < rows && std::chrono::steady_clock::now() < until)
-            app->OnIdle(0);
+        ktwtest::WaitUntil([&] { return SendMessage(devices, LB_GETCOUNT, 0, 0) >= rows; }, std::chrono::seconds(15),
+                           [&] { app->OnIdle(0); });
         EXPECT_EQ(SendMessage(devices, LB_GETCOUNT, 0, 0), rows);
         return devices;
     }
