@@ -217,9 +217,12 @@ TEST_F(DeviceListRender, DeviceListScrolledFullyRight)
 // than the header): scrolled right and back, the header's columns stand over the rows'.
 TEST_F(DeviceListRender, FullDeviceListScrolledFullyRight)
 {
+    // Their answers spaced 20 ms apart: all at once, a burst of 24 outruns the device table's
+    // receive buffers, and the routers it loses come back only with the next round, 30 s on.
     std::vector<std::string> routers;
     for (int i = 10; i < 34; ++i)
-        routers.push_back("{\"name\": \"BRANCH-" + std::to_string(i) + "\", \"type\": \"K490-011\", \"sap_interval\": 30}");
+        routers.push_back("{\"name\": \"BRANCH-" + std::to_string(i) + "\", \"type\": \"K490-011\", \"sap_interval\": 30, "
+                          "\"answer_delay_ms\": " + std::to_string((i - 10) * 20) + "}");
     HWND devices = Start(routers, 24);
     ASSERT_NE(devices, nullptr);
     Settle();
