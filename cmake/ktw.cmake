@@ -68,7 +68,8 @@ function(ktw_test_dir name)
 endfunction()
 
 # ktw_fuzzer(NAME SOURCES ... LIBS ... [RUNS n]): a libFuzzer target run as a test over
-# its corpus folder tests/fuzz/corpus/NAME. Built only with KTW_FUZZ on a clang build.
+# its corpus folder tests/fuzz/corpus/NAME. Built only with KTW_FUZZ on a clang build; the
+# target "fuzzers" builds every one of them and only what they link.
 function(ktw_fuzzer name)
   cmake_parse_arguments(A "" "RUNS" "SOURCES;LIBS" ${ARGN})
   if(NOT KTW_FUZZ)
@@ -78,6 +79,10 @@ function(ktw_fuzzer name)
     set(A_RUNS 200000)
   endif()
   add_executable(${name} ${A_SOURCES})
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
