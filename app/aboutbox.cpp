@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/shared/ids.h"
+
 const VersionResource& ConsoleVersion()
 {
     static const VersionResource version{0x0409,
@@ -24,7 +26,9 @@ BOOL CAboutBox::OnInitDialog()
     static const struct {
         int control;
         const char* name;
-    } kFields[] = {{144, "FileDescription"}, {145, "FileVersion"}, {146, "LegalCopyright"}};
+    } kFields[] = {{IDC_ABOUT_DESCRIPTION, "FileDescription"},
+                   {IDC_ABOUT_VERSION, "FileVersion"},
+                   {IDC_ABOUT_COPYRIGHT, "LegalCopyright"}};
     for (const auto& f : kFields) {
         std::string path = std::string(prefix) + f.name;
         for (const auto& [key, value] : Version->strings)

@@ -2,15 +2,16 @@
 
 #include "app/aboutbox.h"
 #include "app/gridevents.h"
-#include "app/preferences.h"
-#include "app/resources.h"
+#include "app/preferenceswindow.h"
 #include "app/resourcestatus.h"
+#include "app/shared/resources.h"
 #include "bindery/binderydlg.h"
 #include "controls/resources.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
-#include "devices/devicetemplate.h"
-#include "devices/qd2config.h"
+#include "devices/config/qd2/qd2config.h"
+#include "devices/core/devicetemplate.h"
+#include "devices/routers/routerfamilies.h"
 #include "platform/win/dospath.h"
 #include "platform/win/system.h"
 #include "userlist/settings.h"
@@ -21,8 +22,6 @@ DWORD (*CKTWApp::StartNetwork)() = InitNetworkAndBindery;
 const char* CKTWApp::GridControlClass = "SpreadSheet";
 
 namespace {
-constexpr UINT IDS_SAVE_AS = 141;
-constexpr UINT IDS_DEVICE_LIST_TITLE = 61255;
 
 // The document templates File New and File Open offer, in this order.
 struct FileTemplate {
@@ -48,13 +47,13 @@ CKTWApp* App() { return static_cast<CKTWApp*>(AfxGetApp()); }
 
 IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
-ON_COMMAND(ConsoleCommand::Bindery, OnBindery)
-ON_COMMAND(ConsoleCommand::Download, OnDownload)
-ON_UPDATE_COMMAND_UI(ConsoleCommand::Download, OnUpdateDisable)
-ON_UPDATE_COMMAND_UI(ConsoleCommand::Restart, OnUpdateDisable)
-ON_UPDATE_COMMAND_UI(ConsoleCommand::AdminPassword, OnUpdateDisable)
+ON_COMMAND(ID_BINDERY, OnBindery)
+ON_COMMAND(ID_DOWNLOAD, OnDownload)
+ON_UPDATE_COMMAND_UI(ID_DOWNLOAD, OnUpdateDisable)
+ON_UPDATE_COMMAND_UI(ID_RESTART, OnUpdateDisable)
+ON_UPDATE_COMMAND_UI(ID_SET_ADMIN_PASSWORD, OnUpdateDisable)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdateFileSaveAs)
-ON_UPDATE_COMMAND_UI(ConsoleCommand::Bindery, OnUpdateBindery)
+ON_UPDATE_COMMAND_UI(ID_BINDERY, OnUpdateBindery)
 END_MESSAGE_MAP()
 
 CMainFrame::~CMainFrame()
@@ -67,10 +66,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 {
     if (CMDIFrameWnd::OnCreate(cs) == -1)
         return -1;
-    static const UINT kButtons[] = {57600, 57601, 57603, ID_SEPARATOR, 32774, 32775, 32793, ID_SEPARATOR, 32789,
-                                    32790, ID_SEPARATOR, 32786, 32787, 32788, ID_SEPARATOR, 57607, 57664};
+    static const UINT kButtons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_SEPARATOR,
+                                    ID_GET_CONFIGURATION, ID_SET_CONFIGURATION, ID_SET_DATE_TIME, ID_SEPARATOR,
+                                    ID_GET_USER_LIST, ID_SET_USER_LIST, ID_SEPARATOR,
+                                    ID_GET_INFO, ID_ROUTING_TABLE, ID_ACTIVITY_LOG, ID_SEPARATOR,
+                                    ID_FILE_PRINT, ID_APP_ABOUT};
     static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
-    if (!m_wndToolBar.Create(this) || !m_wndToolBar.LoadBitmap(147) || !m_wndToolBar.SetButtons(kButtons, 17)) {
+    if (!m_wndToolBar.Create(this) || !m_wndToolBar.LoadBitmap(IDB_TOOLBAR) ||
+        !m_wndToolBar.SetButtons(kButtons, 17)) {
         TRACE("Failed to create toolbar\n");
         return -1;
     }
@@ -79,9 +82,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         return -1;
     }
     fullMenu_ = new CMenu;
-    fullMenu_->LoadMenu(2);
+    fullMenu_->LoadMenu(IDR_MAINFRAME);
     reducedMenu_ = new CMenu;
-    reducedMenu_->LoadMenu(1);
+    reducedMenu_->LoadMenu(IDR_REDUCED_MENU);
     return 0;
 }
 
@@ -139,13 +142,13 @@ void CMainFrame::SetMenuMode(BOOL full)
 // New, Open, Print Setup and the help commands are the framework's own handlers.
 BEGIN_MESSAGE_MAP(CKTWApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-ON_COMMAND(ConsoleCommand::Preferences, OnPreferences)
-ON_UPDATE_COMMAND_UI(ConsoleCommand::Preferences, OnUpdatePreferences)
+ON_COMMAND(ID_PREFERENCES, OnPreferences)
+ON_UPDATE_COMMAND_UI(ID_PREFERENCES, OnUpdatePreferences)
 END_MESSAGE_MAP()
 
 void CKTWApp::OnAppAbout()
 {
-    CAboutBox about(119);
+    CAboutBox about(IDD_ABOUT);
     about.DoModal();
 }
 
@@ -158,8 +161,8 @@ CKTWApp::CKTWApp() : CWinApp("K490 Management Facility")
 std::string CKTWApp::FindIniPath(std::string* dataPath)
 {
     CString var, file;
-    var.LoadString(61249);
-    file.LoadString(61250);
+    var.LoadString(IDS_INI_VARIABLE);
+    file.LoadString(IDS_INI_FILE);
     std::string data = ktw::GetEnvironmentValue(var).value_or("");
     std::string ini;
     if (!data.empty()) {
@@ -196,13 +199,13 @@ BOOL CKTWApp::InitInstance()
     LoadConsoleResources();
     LoadBinderyResources();
     if (!(GetWinFlags() & WF_ENHANCED)) {
-        AfxMessageBox(149, MB_OK);
+        AfxMessageBox(IDP_ENHANCED_MODE_ONLY, MB_OK);
         return FALSE;
     }
     // The grid windows need the spreadsheet control; its file registers class "SpreadSheet".
     WNDCLASS grid{};
     if (!GetClassInfo(nullptr, GridControlClass, &grid)) {
-        AfxMessageBox(3054, MB_OK);
+        AfxMessageBox(IDP_NO_GRID_CONTROL, MB_OK);
         return FALSE;
     }
     iniPath_ = FindIniPath(&dataPath_);
@@ -211,28 +214,29 @@ BOOL CKTWApp::InitInstance()
     networkFlags_ = StartNetwork ? StartNetwork() : 0;
     if (!(networkFlags_ & NETSTART_MSGLIB)) {
         CString text;
-        text.Format(143, static_cast<LPCSTR>(m_pszAppName));
+        text.Format(IDP_NO_NETWORK, static_cast<LPCSTR>(m_pszAppName));
         if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL)
             return FALSE;
     }
     CKTWDeviceListView::SetSettings(iniPath_.c_str(), networkFlags_ != 0);
 
+    RegisterRouterFamilies();
     for (const FileTemplate& t : kFileTemplates)
         AddDocTemplate(new CDeviceTemplate(t.resource, t.doc(), t.frame(), t.view(), nullptr, t.kind));
     // The device list's template is not registered: File New and File Open never offer it.
-    deviceListTemplate_ = new CMultiDocTemplate(5, RUNTIME_CLASS(CKTWDeviceListDoc), RUNTIME_CLASS(CMDIChildWnd),
+    deviceListTemplate_ = new CMultiDocTemplate(IDR_DEVICE_LIST, RUNTIME_CLASS(CKTWDeviceListDoc), RUNTIME_CLASS(CMDIChildWnd),
                                                 RUNTIME_CLASS(CKTWDeviceListView));
 
     auto* main = new CMainFrame;
-    if (!main->LoadFrame(2, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
+    if (!main->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
         return FALSE;
     // This edition's menu: the About text, and no Preferences in Options.
     for (CMenu* m : {CMenu::FromHandle(::GetMenu(main->m_hWnd)), main->FullMenu()}) {
         CString about;
-        about.LoadString(61232);
-        ::ModifyMenu(*m, 57664, MF_BYCOMMAND | MF_STRING, 57664, about);
+        about.LoadString(IDS_ABOUT_MENU);
+        ::ModifyMenu(*m, ID_APP_ABOUT, MF_BYCOMMAND | MF_STRING, ID_APP_ABOUT, about);
         HMENU options = ::GetSubMenu(*m, 2);
-        ::RemoveMenu(options, 32800, MF_BYCOMMAND);
+        ::RemoveMenu(options, ID_PREFERENCES, MF_BYCOMMAND);
         ::RemoveMenu(options, 0, MF_BYPOSITION);
     }
     m_pMainWnd = main;

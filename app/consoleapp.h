@@ -5,22 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "app/shared/ids.h"
+#include "app/shared/resourcecheck.h"
 #include "bindery/netstart.h"
+#include "devices/core/deviceregister.h"
 #include "platform/ui/framework/framework.h"
 
 class CResourceStatusDialog;
 class CKorvaDevice;
 class CKTWDeviceListDoc;
-
-// Commands the main frame and the application answer themselves; the frame disables the
-// device commands among them when no device list is active.
-struct ConsoleCommand {
-    static constexpr UINT Download = 32780;
-    static constexpr UINT Restart = 32782;
-    static constexpr UINT Bindery = 32791;
-    static constexpr UINT AdminPassword = 32792;
-    static constexpr UINT Preferences = 32800;
-};
 class CUserListSettings;
 class CPreferencesDocument;
 
@@ -56,7 +49,9 @@ private:
     BOOL toolbarWasVisible_ = FALSE;
 };
 
-class CKTWApp : public CWinApp {
+// The folders below reach the resource monitor's verdict and the register of live device
+// objects through the two interfaces the application implements.
+class CKTWApp : public CWinApp, public CResourceCheck, public CDeviceRegister {
     DECLARE_MESSAGE_MAP()
 public:
     CKTWApp();
@@ -86,7 +81,7 @@ public:
 
     // The monitor's verdict on the free system resources (re-measured first when refresh);
     // FALSE without a monitor.
-    BOOL CheckResources(BOOL refresh);
+    BOOL CheckResources(BOOL refresh) override;
     CResourceStatusDialog* ResourceMonitor() const { return resourceMonitor_; }
     // Called by the monitor as its window goes.
     void ForgetResourceMonitor(CResourceStatusDialog* monitor);
@@ -121,10 +116,9 @@ private:
 public:
     // Deletes the devices still registered, the most recent first.
     ~CKTWApp() override;
-    void AddDevice(CKorvaDevice* device);
-    // A device that is not registered only leaves a trace.
-    void RemoveDevice(CKorvaDevice* device);
-    BOOL IsDeviceRegistered(const CKorvaDevice* device) const;
+    void AddDevice(CKorvaDevice* device) override;
+    void RemoveDevice(CKorvaDevice* device) override;
+    BOOL IsDeviceRegistered(const CKorvaDevice* device) const override;
     CKTWDeviceListDoc* GetDeviceListDoc() const;
     void SetDeviceListDoc(CKTWDeviceListDoc* document);
 

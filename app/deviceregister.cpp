@@ -3,7 +3,7 @@
 
 #include "app/consoleapp.h"
 #include "devicelist/devicelistdoc.h"
-#include "devices/korvadevice.h"
+#include "devices/core/korvadevice.h"
 
 CKTWApp::~CKTWApp()
 {

@@ -5,9 +5,6 @@
 #include "platform/win/system.h"
 
 namespace {
-constexpr int IDC_RESOURCE_METER = 177;
-constexpr int IDC_RESOURCE_TEXT = 180;
-constexpr int IDC_RESOURCE_ICON = 181;
 constexpr UINT kLowestSufficient = 15; // percent of free system resources
 } // namespace
 
@@ -23,7 +20,7 @@ CResourceStatusDialog::CResourceStatusDialog()
 
 CResourceStatusDialog::~CResourceStatusDialog() { MeterLibraryClose(); }
 
-BOOL CResourceStatusDialog::Create(CWnd* parent) { return CDialog::Create(175, parent); }
+BOOL CResourceStatusDialog::Create(CWnd* parent) { return CDialog::Create(IDD_RESOURCE_STATUS, parent); }
 
 BOOL CResourceStatusDialog::OnInitDialog()
 {
@@ -56,7 +53,7 @@ void CResourceStatusDialog::DoDataExchange(CDataExchange* dx)
     if (!sufficient)
         ShowWindow(SW_SHOW);
     CString text;
-    text.LoadString(sufficient ? 175 : 174);
+    text.LoadString(sufficient ? IDS_RESOURCES_SUFFICIENT : IDS_RESOURCES_SHORT);
     SetDlgItemText(IDC_RESOURCE_TEXT, text);
     sufficient_ = sufficient;
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/spx_rig.h"
-#include "msglib/docs/cfgdoc.h"
+#include "msglib/documents.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/consoleapp.h"
-#include "msglib/net/ipxdrv.h"
+#include "msglib/ipxdrv.h"
 #include "platform/ui/framework/framework.h"
 #include "tests/sim/simproc.h"
 

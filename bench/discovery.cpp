@@ -28,7 +28,7 @@
 #include <string>
 
 #include "devicelist/devicetable.h"
-#include "msglib/net/ipxdrv.h"
+#include "msglib/ipxdrv.h"
 #include "platform/ui/core/gdi.h"
 #include "platform/ui/core/messages.h"
 #include "platform/ui/core/testdriver.h"

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "msglib/net/ipxdrv.h"
-#include "msglib/snmp/snmp.h"
+#include "msglib/ipxdrv.h"
+#include "msglib/snmp.h"
 #include "platform/ui/framework/framework.h"
 #include "tests/sim/simproc.h"
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "msglib/net/ipxdrv.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/snmp/mlconstants.h"
-#include "msglib/ops/records.h"
-#include "msglib/snmp/snmp.h"
+#include "msglib/ipxdrv.h"
+#include "msglib/mlapi.h"
+#include "msglib/mlconstants.h"
+#include "msglib/records.h"
+#include "msglib/snmp.h"
 #include "bench/responder_rig.h"
 #include "tests/platform/ipx/peer.h"
 

@@ -6,11 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "msglib/core/mlapi.h"
-#include "msglib/net/ipxdrv.h"
-#include "msglib/net/mlframe.h"
-#include "msglib/snmp/snmp.h"
-#include "tests/msglib/frame_handlers.h"
+#include "msglib/mlapi.h"
+#include "msglib/ipxdrv.h"
+#include "msglib/snmp.h"
+#include "tests/msglib/net/frame_handlers.h"
 #include "bench/responder_rig.h"
 #include "tests/platform/ipx/peer.h"
 

@@ -8,10 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "msglib/core/mlapi.h"
-#include "msglib/net/ipxdrv.h"
-#include "msglib/snmp/mlconstants.h"
-#include "msglib/snmp/snmp.h"
+#include "msglib/mlapi.h"
+#include "msglib/ipxdrv.h"
+#include "msglib/mlconstants.h"
+#include "msglib/snmp.h"
+#include "tests/msglib/net/station_address.h"
 #include "tests/platform/ipx/peer.h"
 
 struct ResponderRig {
@@ -29,7 +30,7 @@ struct ResponderRig {
         ktw::ipx::SetStationSettings(nullptr);
         station = std::make_unique<ipxtest::Station>();
         responder = std::make_unique<ipxtest::Responder>(*station, ML_SOCKET_SNMP, std::move(answer));
-        address = station->Address(0x4001);
+        address = ipxtest::StationAddress(*station, 0x4001);
         address.serverType = serverType;
         if (beforeInit) {
             beforeInit();

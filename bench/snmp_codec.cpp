@@ -3,6 +3,7 @@
 // the times is the result.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,8 +12,7 @@
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/library/snmp_impl.h>
 
-#include "msglib/core/mlmem.h"
-#include "msglib/snmp/snmp.h"
+#include "msglib/snmp.h"
 
 namespace {
 
@@ -169,13 +169,13 @@ void BM_Decode_Ours(benchmark::State& state)
 {
     std::vector<u8> msg = OurMessage();
     for (auto _ : state) {
-        auto* ctx = static_cast<SNMP_CONTEXT*>(MLAllocZero(0, sizeof(SNMP_CONTEXT)));
+        auto* ctx = static_cast<SNMP_CONTEXT*>(std::calloc(1, sizeof(SNMP_CONTEXT)));
         if (SnmpParseMessage(ctx, msg.data(), static_cast<u16>(msg.size())) != 0) {
             state.SkipWithError("decoding failed");
         }
         benchmark::DoNotOptimize(ctx->varBinds);
         SnmpFreeVarBinds(ctx);
-        MLFree(ctx);
+        std::free(ctx);
     }
 }
 BENCHMARK(BM_Decode_Ours);

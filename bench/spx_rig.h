@@ -6,8 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "msglib/net/ipxdrv.h"
-#include "msglib/net/spx.h"
+#include "msglib/ipxdrv.h"
+#include "msglib/spx.h"
+#include "tests/msglib/net/station_address.h"
 #include "tests/platform/ipx/peer.h"
 
 // The driver and a listening peer station, both in this process.
@@ -27,7 +28,7 @@ struct SpxRig {
         ktw::ipx::SetStationSettings(nullptr);
         peerStation = std::make_unique<ipxtest::Station>();
         peer = std::make_unique<ipxtest::SpxPeer>(*peerStation, 0x829E, 8);
-        ML_ADDRESS a = peerStation->Address(0x829E);
+        ML_ADDRESS a = ipxtest::StationAddress(*peerStation, 0x829E);
         ok = SpxConnect(&a, 1, 0, nullptr, 6, &slot, &id) == 0;
     }
     ~SpxRig()

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/spx_rig.h"
-#include "msglib/net/ipxdrv.h"
-#include "msglib/net/spx.h"
+#include "msglib/ipxdrv.h"
+#include "msglib/spx.h"
 #include "tests/platform/ipx/peer.h"
 
 namespace {

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "bench/spx_rig.h"
-#include "msglib/core/mlmem.h"
-#include "msglib/docs/userdoc.h"
+#include "msglib/documents.h"
 
 namespace {
 
@@ -93,63 +92,31 @@ public:
     std::size_t bytes = 0;
 };
 
-// The text arrives in the task's stream buffer as a transfer or a file read puts it there;
-// reading starts from there.
-void Load(ML_TASK& task, const std::string& text)
-{
-    StreamBufferLoad(&task, text.data(), static_cast<u32>(text.size()));
-}
-
-void ParseLoaded(ML_TASK& task)
+// Reads the list as a local file's text is read; false on a failure.
+bool Parse(const std::string& text)
 {
     g_users.clear();
     USER_LIST_RECORD record;
-    TEXT_TRANSFER tx;
-    TextSinkBegin(tx, &task, nullptr, true);
-    UserTextParse(tx, &record);
-    TextSinkEnd(tx);
+    return UserReadDocument(text.data(), text.size(), TEXT_KIND_USERS_4, &record, Callback) == 0;
 }
 
-void Parse(ML_TASK& task, const std::string& text)
-{
-    Load(task, text);
-    ParseLoaded(task);
-}
-
-std::size_t Write(ML_TASK& task)
+std::size_t Write()
 {
     g_next = 0;
     CountingSink sink;
     USER_LIST_RECORD record;
-    TEXT_TRANSFER tx;
-    TextSinkBegin(tx, &task, &sink, true);
-    UserTextWrite(tx, &record, nullptr);
-    TextSinkEnd(tx);
+    UserWriteDocument(&record, nullptr, TEXT_KIND_USERS_4, &sink, 4096, Callback);
     return sink.bytes;
 }
-
-struct Task {
-    ML_TASK task{};
-    std::vector<u8> chunk = std::vector<u8>(4096);
-    Task()
-    {
-        task.variant = 4;
-        task.itemCallback = Callback;
-        task.request = chunk.data();
-        task.chunkSize = 4096;
-    }
-    ~Task() { MLFreeHuge(task.stream); }
-};
 
 void BM_Parse(benchmark::State& state)
 {
     const std::string& text = List();
-    Task t;
     for (auto _ : state) {
-        state.PauseTiming();
-        Load(t.task, text);
-        state.ResumeTiming();
-        ParseLoaded(t.task);
+        if (!Parse(text)) {
+            state.SkipWithError("codec failure");
+            break;
+        }
         benchmark::DoNotOptimize(g_users.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -158,21 +125,19 @@ void BM_Parse(benchmark::State& state)
 
 void BM_Write(benchmark::State& state)
 {
-    Task t;
-    Parse(t.task, List());
+    Parse(List());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Write(t.task));
+        benchmark::DoNotOptimize(Write());
     }
 }
 
 // Both in the same loop, so that a loaded machine slows both alike: reading the list costs at
-// most a quarter of moving its bytes over SPX (read_over_spx <= 0.25). Loading the stream
-// buffer is the transfer's work and stays out of the read's time.
+// most a quarter of moving its bytes over SPX (read_over_spx <= 0.25). The read takes the
+// text as a local file's text is taken, copied into the reader's stream buffer first.
 void BM_ReadOverSpx(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const std::string& text = List();
-    Task t;
     SpxRig spx;
     if (!spx.ok) {
         state.SkipWithError("no SPX connection");
@@ -186,14 +151,12 @@ void BM_ReadOverSpx(benchmark::State& state)
             break;
         }
         auto b = Clock::now();
-        Load(t.task, text);
-        auto c = Clock::now();
-        ParseLoaded(t.task);
+        Parse(text);
         auto d = Clock::now();
-        benchmark::DoNotOptimize(Write(t.task));
+        benchmark::DoNotOptimize(Write());
         auto e = Clock::now();
         moved += std::chrono::duration<double>(b - a).count();
-        read += std::chrono::duration<double>(d - c).count();
+        read += std::chrono::duration<double>(d - b).count();
         written += std::chrono::duration<double>(e - d).count();
     }
     state.counters["read_over_spx"] = moved > 0 ? read / moved : 0;

@@ -1,8 +1,8 @@
 // Network start-up and shut-down.
 #include "bindery/netstart.h"
 
-#include "msglib/core/mlapi.h"
-#include "msglib/net/ipxdrv.h"
+#include "msglib/mlapi.h"
+#include "msglib/ipxdrv.h"
 
 NETWORK_STATE g_network;
 

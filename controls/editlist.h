@@ -3,7 +3,7 @@
 // data, so a sorted list box or a row the fill skipped never makes an operation act on
 // another entry; the array keeps the rows' order as the list box reports it.
 #pragma once
-#include "controls/lists.h"
+#include "app/shared/lists.h"
 
 class CListBox;
 class CWnd;

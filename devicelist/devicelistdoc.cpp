@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/consoleapp.h"
+#include "app/shared/resourcecheck.h"
 #include "devicelist/devicelistview.h"
-#include "devices/devicedialogs.h"
-#include "devices/download.h"
-#include "devices/korvadevice.h"
+#include "devices/dialogs/devicedialogs.h"
+#include "devices/download/download.h"
+#include "devices/core/korvadevice.h"
 #include "platform/ipx/ipx.h"
 #include "platform/ui/core/messages.h"
 #include "platform/ui/core/modal.h"
@@ -114,11 +114,7 @@ CKTWDeviceListDoc* CKTWDeviceListDoc::Current() { return g_deviceListDoc; }
 
 void CKTWDeviceListDoc::SetCurrent(CKTWDeviceListDoc* doc) { g_deviceListDoc = doc; }
 
-BOOL CKTWDeviceListDoc::CheckResources(BOOL refresh)
-{
-    auto* app = dynamic_cast<CKTWApp*>(AfxGetApp());
-    return app ? app->CheckResources(refresh) : FALSE;
-}
+BOOL CKTWDeviceListDoc::CheckResources(BOOL refresh) { return CheckSystemResources(refresh); }
 
 BOOL CKTWDeviceListDoc::PollNetwork(BOOL more)
 {
@@ -168,10 +164,10 @@ BOOL CKTWDeviceListDoc::ConfirmUsersConnected(CKorvaDevice* device)
         return TRUE;
     CString text, question;
     if (users == 1)
-        AfxFormatString2(text, 171, user, device->GetShownName());
+        AfxFormatString2(text, IDP_DOWNLOAD_ONE_USER, user, device->GetShownName());
     else
-        AfxFormatString2(text, 172, std::to_string(users).c_str(), device->GetShownName());
-    question.LoadString(173);
+        AfxFormatString2(text, IDP_DOWNLOAD_USERS, std::to_string(users).c_str(), device->GetShownName());
+    question.LoadString(IDP_DOWNLOAD_CONTINUE);
     return AfxMessageBox(text + question, MB_OKCANCEL) == IDOK;
 }
 
@@ -219,9 +215,9 @@ void CKTWDeviceListDoc::DoDeviceCommand(UINT id)
         context = new CDownloadContext;
         CString title;
         if (n == 1 && selected[0] && selected[0]->device)
-            AfxFormatString1(title, 61260, ktw::ShownText1252(selected[0]->Name()).c_str());
+            AfxFormatString1(title, IDS_DOWNLOAD_TITLE_ONE, ktw::ShownText1252(selected[0]->Name()).c_str());
         else
-            title.LoadString(61274);
+            title.LoadString(IDS_DOWNLOAD_TITLE);
         std::string filter = "Packages (*.PKG) | *.PKG| Images (*.S) | *.S||";
         for (char& c : filter)
             if (c == '|')
@@ -388,7 +384,7 @@ bool CKTWDeviceListDoc::RunAction(UINT id, CKorvaDevice* device, DeviceElement* 
 void CKTWDeviceListDoc::OnUpdateRefreshDeviceList(CCmdUI* ui)
 {
     CString text;
-    text.LoadString(148);
+    text.LoadString(IDS_REFRESH_DEVICE_LIST);
     ui->SetText(text);
     ui->Enable(view_ && view_->NetworkRunning() && !running_);
 }

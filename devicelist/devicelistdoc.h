@@ -2,7 +2,8 @@
 // runs the device commands on the selected rows, polls the network from the idle pass and
 // refreshes the device list on request.
 #pragma once
-#include "msglib/core/mltypes.h"
+#include "app/shared/ids.h"
+#include "msglib/mltypes.h"
 #include "platform/ui/framework/framework.h"
 
 class CKTWDeviceListView;
@@ -11,9 +12,6 @@ class CDownloadContext;
 class CSetTimeDialog;
 class CSetAdminPasswordDialog;
 struct DeviceElement;
-
-constexpr UINT ID_OPTIONS_REFRESH = 32772;
-constexpr UINT ID_EDIT_SELECT_ALL = 32778;
 
 class CKTWDeviceListDoc : public CDocument {
     DECLARE_DYNCREATE(CKTWDeviceListDoc)
@@ -25,6 +23,7 @@ public:
     CKTWDeviceListView* GetView() const { return view_; }
     // The idle pass: the client is given control, then each table services up to 5 packets.
     BOOL PollNetwork(BOOL more = TRUE);
+    // The application's verdict on the free system resources (app/shared/resourcecheck.h).
     BOOL CheckResources(BOOL refresh);
     // The enable rule of the device commands for the selected rows.
     BOOL IsCommandEnabled(UINT id);

@@ -3,10 +3,11 @@
 #include <string>
 #include <strings.h>
 
+#include "app/shared/strings.h"
 #include "devicelist/byteorder.h"
-#include "app/consoleapp.h"
 #include "devicelist/devicelistdoc.h"
-#include "devices/tidewelldevices.h"
+#include "devices/core/devicefactory.h"
+#include "devices/core/deviceregister.h"
 #include "platform/ui/core/messages.h"
 #include "platform/win/cp1252.h"
 #include "platform/win/profile.h"
@@ -19,18 +20,11 @@ constexpr int kControls[] = {IDC_TYPE_FILTER,    IDC_TYPE_LIST,     IDC_NETWORK_
                              IDC_NETWORK_FILTER, IDC_DEVICE_HEADER, IDC_NETWORK_HEADER};
 BOOL g_networkRunning = FALSE;
 
-CString Str(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 // A [Lookups] value compared without regard to letter case.
 bool LookupIs(UINT keyId, UINT valueId)
 {
     char value[64] = {};
-    GetPrivateProfileString(Str(61290), Str(keyId), "", value, sizeof value, g_iniPath.c_str());
+    GetPrivateProfileString(Str(IDS_LOOKUPS_SECTION), Str(keyId), "", value, sizeof value, g_iniPath.c_str());
     return strcasecmp(value, Str(valueId)) == 0;
 }
 
@@ -94,17 +88,17 @@ void CKTWDeviceListView::DoDataExchange(CDataExchange* dx)
 
 void CKTWDeviceListView::ReadLookups()
 {
-    deviceLookup_ = LookupIs(61291, 61292) ? 1 : 2;
-    filtersActive_ = LookupIs(61293, 61294) ? TRUE : FALSE;
-    specificNetworks_ = LookupIs(61295, 61296) ? TRUE : FALSE;
+    deviceLookup_ = LookupIs(IDS_LOOKUP_DEVICES, IDS_LOOKUP_DEVICES_KORVA) ? 1 : 2;
+    filtersActive_ = LookupIs(IDS_LOOKUP_FILTERS, IDS_LOOKUP_FILTERS_ACTIVE) ? TRUE : FALSE;
+    specificNetworks_ = LookupIs(IDS_LOOKUP_NETWORKS, IDS_LOOKUP_NETWORKS_SPECIFIC) ? TRUE : FALSE;
 }
 
 void CKTWDeviceListView::OnInitialUpdate()
 {
     HWND typeCombo = Item(IDC_TYPE_FILTER), netCombo = Item(IDC_NETWORK_FILTER);
-    for (UINT id : {61227u, 61230u, 61229u})
+    for (UINT id : {IDS_SELECTED_DEVICE_TYPES, IDS_K490_DEVICE_TYPES, IDS_ALL_DEVICE_TYPES})
         ::SendMessage(typeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(id))));
-    for (UINT id : {61246u, 61245u})
+    for (UINT id : {IDS_SELECTED_NETWORKS, IDS_ALL_NETWORKS})
         ::SendMessage(netCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(id))));
     BeginWaitCursor();
     CFormView::OnInitialUpdate();
@@ -132,8 +126,8 @@ void CKTWDeviceListView::OnInitialUpdate()
     ::SendMessage(netCombo, CB_SETCURSEL, networkFilter_, 0);
     OnTypeFilter();
     OnNetworkFilter();
-    ::SendMessage(Item(IDC_DEVICE_HEADER), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(61253))));
-    ::SendMessage(Item(IDC_NETWORK_HEADER), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(61254))));
+    ::SendMessage(Item(IDC_DEVICE_HEADER), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(IDS_DEVICE_HEADER))));
+    ::SendMessage(Item(IDC_NETWORK_HEADER), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(Str(IDS_NETWORK_HEADER))));
     initialUpdateDone_ = TRUE;
     ResizeParentToFit(FALSE);
     if (auto* doc = dynamic_cast<CKTWDeviceListDoc*>(GetDocument()))
@@ -345,10 +339,10 @@ void CKTWDeviceListView::OnDeviceDoubleClick()
     CString text;
     if (DeviceElementStatus(*e) == DEVICE_UP) {
         CString title;
-        title.LoadString(2);
-        AfxFormatString2(text, 61270, ktw::ShownText1252(e->Name()).c_str(), title);
+        title.LoadString(IDR_MAINFRAME);
+        AfxFormatString2(text, IDP_NOT_CONFIGURABLE, ktw::ShownText1252(e->Name()).c_str(), title);
     } else {
-        AfxFormatString1(text, 61272, ktw::ShownText1252(e->Name()).c_str());
+        AfxFormatString1(text, IDP_NOT_CONFIGURABLE_NOW, ktw::ShownText1252(e->Name()).c_str());
     }
     AfxMessageBox(text, MB_OK);
 }
@@ -375,21 +369,12 @@ CKorvaDevice* CKTWDeviceListView::CreateDeviceObject(DeviceElement* element)
     ML_ADDRESS address{};
     IPX_ROUTE route{};
     BuildDeviceAddress(&address, &route, element);
-    CKorvaDevice* device = nullptr;
     if (DeviceFactory) {
-        device = DeviceFactory(this, element, address);
+        CKorvaDevice* device = DeviceFactory(this, element, address);
         TRACE("Creating scripted device - %p\n", static_cast<void*>(device));
-    } else if (element->makerFamily == 8) {
-        device = new CTidewell2Device(this, element->Name(), &address, element->medium);
-        TRACE("Creating CTidewell2Device - %p\n", static_cast<void*>(device));
-    } else if (element->makerFamily == 16) {
-        device = new CTidewellPlusDevice(this, element->Name(), &address, element->medium);
-        TRACE("Creating CTidewellPlusDevice - %p\n", static_cast<void*>(device));
-    } else {
-        device = new CKorvaDevice(this, element->Name(), &address, 1);
-        TRACE("Creating generic CKorvaDevice - %p\n", static_cast<void*>(device));
+        return device;
     }
-    return device;
+    return MakeFamilyDevice(element->makerFamily, this, element->Name(), &address, element->medium);
 }
 
 void CKTWDeviceListView::RefreshDeviceAddress(LPCSTR name, ML_ADDRESS* address, IPX_ROUTE* route)
@@ -407,8 +392,8 @@ LRESULT CKTWDeviceListView::OnDeleteDevice(WPARAM force, LPARAM lParam)
         return 0;
     // Only a live device object of the register is looked at: any other pointer is not
     // touched at all.
-    auto* app = dynamic_cast<CKTWApp*>(AfxGetApp());
-    if (!app || !app->IsDeviceRegistered(device))
+    CDeviceRegister* live = CDeviceRegister::Get();
+    if (!live || !live->IsDeviceRegistered(device))
         return 1;
     // While a command dispatches messages the device is deleted at the next idle pass.
     auto* doc = dynamic_cast<CKTWDeviceListDoc*>(GetDocument());
@@ -422,11 +407,11 @@ LRESULT CKTWDeviceListView::OnDeleteDevice(WPARAM force, LPARAM lParam)
 
 void CKTWDeviceListView::DeletePendingDevices()
 {
-    auto* app = dynamic_cast<CKTWApp*>(AfxGetApp());
+    CDeviceRegister* live = CDeviceRegister::Get();
     std::vector<std::pair<CKorvaDevice*, BOOL>> pending;
     pending.swap(pendingDeletes_);
     for (const auto& [device, force] : pending)
-        if (app && app->IsDeviceRegistered(device)) // it may have gone meanwhile
+        if (live && live->IsDeviceRegistered(device)) // it may have gone meanwhile
             DeleteDevice(device, force);
 }
 

@@ -5,17 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "app/shared/ids.h"
 #include "devicelist/devicelistbox.h"
 #include "devicelist/devicetable.h"
+#include "devices/core/deviceowner.h"
 #include "platform/ui/framework/framework.h"
 
-constexpr UINT IDD_DEVICE_LIST = 116;
-// Posted by a device object whose last document closed (wParam: force, lParam: the device).
-constexpr UINT WM_DELETEDEVICE = WM_USER + 200;
-constexpr int IDC_TYPE_FILTER = 137, IDC_TYPE_LIST = 138, IDC_NETWORK_LIST = 139, IDC_DEVICE_LIST = 140,
-              IDC_NETWORK_FILTER = 141, IDC_DEVICE_HEADER = 163, IDC_NETWORK_HEADER = 164;
-
-class CKTWDeviceListView : public CFormView {
+// The owner of the device objects it makes: it answers their address and deletes them when
+// they ask (WM_DELETEDEVICE).
+class CKTWDeviceListView : public CFormView, public CDeviceOwner {
     DECLARE_DYNCREATE(CKTWDeviceListView)
     DECLARE_MESSAGE_MAP()
 public:
@@ -27,12 +25,11 @@ public:
     // Fills a list box with the shown rows that match the masks; answers how many.
     int FillDeviceListBox(HWND listBox, std::uint32_t familyMask, std::uint16_t statusMask);
     void BuildDeviceAddress(ML_ADDRESS* address, IPX_ROUTE* route, DeviceElement* element);
-    // Rebuilds a device's address from the element of that name and the address's server
-    // type; without such an element the address is left as it is.
-    void RefreshDeviceAddress(LPCSTR name, ML_ADDRESS* address, IPX_ROUTE* route);
-    // The device object of a row of a known maker family.
+    void RefreshDeviceAddress(LPCSTR name, ML_ADDRESS* address, IPX_ROUTE* route) override;
+    // The device object of a row of a known maker family, of the class the family table
+    // names for it (devices/core/devicefactory.h).
     CKorvaDevice* CreateDeviceObject(DeviceElement* element);
-    // Tests make their own device objects here; empty: the device classes of the routers.
+    // Tests make their own device objects here; empty: the family table's classes.
     static std::function<CKorvaDevice*(CKTWDeviceListView* owner, DeviceElement* element, const ML_ADDRESS& address)>
         DeviceFactory;
     // Every selected row of a known maker family without a device object gets one.

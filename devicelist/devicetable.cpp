@@ -51,7 +51,7 @@ CDeviceElementTable::~CDeviceElementTable()
 {
     DeleteAll(table_, count_);
     DeleteAll(old_, oldCount_);
-    if (listen_ && g_ipx.initialised)
+    if (listen_ && IpxIsInitialised())
         IpxCancelListen(listen_->slot); // after a shut-down the listeners are gone with the driver
     if (g_deviceTable == this)
         g_deviceTable = nullptr;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "devices/korvadevice.h"
+#include "devices/core/korvadevice.h"
 
 #pragma pack(push, 1)
 struct SapEntry {

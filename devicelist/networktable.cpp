@@ -46,7 +46,7 @@ CNetworkTable::CNetworkTable(std::uint16_t specificMode, std::uint16_t receiveBu
 CNetworkTable::~CNetworkTable()
 {
     Clear();
-    if (listen_ && g_ipx.initialised)
+    if (listen_ && IpxIsInitialised())
         IpxCancelListen(listen_->slot); // after a shut-down the listeners are gone with the driver
     if (g_networkTable == this)
         g_networkTable = nullptr;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "msglib/net/ipxdrv.h"
+#include "msglib/ipxdrv.h"
 #include "platform/win/windef.h"
 
 // Gives the NetWare client control, then services up to n packets of the IPX driver.

@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/shared/ids.h"
 #include "devicelist/element.h"
 #include "platform/ui/framework/framework.h"
 
 class CKTWDeviceListView;
-
-constexpr UINT IDD_SELECT_DEVICES = 141;
-constexpr int IDC_SELECT_LIST = 162;
 
 class CSelectDevicesDialog : public CDialog {
     DECLARE_MESSAGE_MAP()

@@ -10,7 +10,7 @@
 #include "platform/ui/core/draw.h"
 #include "platform/ui/core/user.h"
 
-#include "msglib/snmp/snmp.h"
+#include "msglib/snmp.h"
 
 // ---- ids -------------------------------------------------------------------------------------
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "msglib/snmp/md4.h"
-#include "msglib/snmp/mlconstants.h"
-#include "msglib/snmp/password.h"
+#include "msglib/md4.h"
+#include "msglib/mlconstants.h"
+#include "msglib/password.h"
 #include "platform/win/cp1252.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "msglib/snmp/mlconstants.h"
+#include "msglib/mlconstants.h"
 #include "platform/win/cp1252.h"
 
 namespace {

@@ -1,21 +1,16 @@
 // The library's assembly: the services of the layers above the core that the entry and the
-// task list call on.
+// task list call on, with the handler installers of the device operations and the document
+// transfers.
 #include "msglib/core/mllayers.h"
 
+#include <iterator>
+
 #include "msglib/docs/mltransfers.h"
-#include "msglib/net/ipxdrv.h"
-#include "msglib/net/mlframe.h"
-#include "msglib/snmp/snmp.h"
+#include "msglib/net/mlservices.h"
+#include "msglib/ops/handlers.h"
 
 namespace {
-void (*const kInstallers[])(const MLHandlerInstaller&) = {MLInstallOperationHandlers, MLInstallTransferHandlers};
+const ML_INSTALLER kInstallers[] = {MLInstallOperationHandlers, MLInstallTransferHandlers};
 } // namespace
 
-const ML_LAYERS g_mlLayers = {
-    kInstallers,
-    static_cast<u16>(sizeof kInstallers / sizeof kInstallers[0]),
-    IpxProtocolStatus,
-    MLNativeExchange,
-    static_cast<u32>(sizeof(SNMP_CONTEXT)),
-    SnmpFreeVarBinds,
-};
+constinit const ML_LAYERS g_mlLayers = MLTransportLayers(kInstallers, static_cast<u16>(std::size(kInstallers)));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/shared/ids.h"
 #include "platform/ui/core/clipboard.h"
 #include "platform/win/profile.h"
 #include "platform/win/regdb.h"
@@ -13,7 +14,6 @@ namespace {
 const char kSection[] = "KTW UserList";
 const char kDefaultKey[] = "<default>";
 const char kNumberKey[] = "KorvaTarnwick\\options\\UserList\\lastMetaUser";
-constexpr UINT IDS_DEFAULT_USER_SWITCHES = 3022;
 
 LPCSTR Profile()
 {

@@ -4,8 +4,6 @@
 #include "controls/nofiledoc.h"
 #include "platform/ui/framework/framework.h"
 
-constexpr UINT IDR_USERLIST = 3000;
-
 // Neither reads nor writes its ".kzu" file yet (see CNoFileDocument).
 class CKTWUserListDoc : public CNoFileDocument {
     DECLARE_DYNCREATE(CKTWUserListDoc)

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/core/mllayers.h"
 
 namespace {

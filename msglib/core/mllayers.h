@@ -1,8 +1,9 @@
 // What the core needs from the layers above it, given in one place by the library's assembly
 // (msglib/layers.cpp), so that nothing in the core names a higher layer.
 #pragma once
-#include "msglib/core/mlapi.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/core/mlentry.h"
+
+struct SNMP_CONTEXT;
 
 struct ML_LAYERS {
     // Handler installers of the layers with handlers, called by MLFillHandlerTables in order.

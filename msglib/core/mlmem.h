@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdio>
 
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 
 int MLCompare(const void* a, const void* b, u16 count);      // 0 equal, 1 at the first difference
 int MLCopy(const void* source, void* destination, u16 count); // source first; returns 0

@@ -2,7 +2,7 @@
 // NUL that stays zero).
 #pragma once
 #include "msglib/core/mltask.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 
 // Clears unread, readPosition and section and zero-fills the data area.
 void StreamBufferReset(ML_TASK* task);

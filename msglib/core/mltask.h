@@ -3,9 +3,19 @@
 #pragma once
 #include <cstdio>
 
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 
 struct SNMP_CONTEXT;
+
+constexpr std::size_t ML_COMMUNITY_SIZE = 69; // the task's community field
+
+// Check of a reply before the IPX driver takes it: a reply that `accept` refuses is dropped
+// like a lost packet and the wait goes on. `length` receives the length of the data taken.
+struct ML_REPLY_CHECK {
+    int (*accept)(const u8* data, u16 length, ML_REPLY_CHECK* check);
+    u32 expectedId;
+    u16 length;
+};
 
 // The growable receive buffer of a document transfer: one huge block of capacity + 15 bytes,
 // the data area followed by a byte that stays zero.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 
 // Letters a to z folded to capitals, every other byte as it is: the case-blind comparisons of
 // keys, words and headers.

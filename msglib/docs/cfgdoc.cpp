@@ -89,7 +89,6 @@ void CfgResetRecord(CfgRecord* record, u16 kind)
         p.portNumber = 0;
     }
     g_reader = CFG_READER_STATE{};
-    g_hint = RowHint{};
 }
 
 void CfgPrepareWrite(CFG_RECORD* r)
@@ -236,11 +235,8 @@ u16 CfgSectionId(CFG_RECORD* record, const char* header)
     return 0;
 }
 
-namespace {
-
-// CfgDispatchKey with the key's length when its reader knows it (KEY_LENGTH_UNKNOWN otherwise).
-u32 DispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key, u32 keyLength, const char* value,
-                const char* header)
+u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key, const char* value,
+                   const char* header)
 {
     CFG_RECORD& r = rec->data;
     u8* base = reinterpret_cast<u8*>(&r);
@@ -261,7 +257,7 @@ u32 DispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key,
         if (!fam || n >= CFG_PORT_BLOCKS) {
             return 0;
         }
-        u32 result = ReadSerial(tx, rec, *fam, n, key, keyLength, value, header);
+        u32 result = ReadSerial(tx, rec, *fam, n, key, value, header);
         if (n > r.portCount) {
             r.portCount = static_cast<u16>(n);
         }
@@ -277,10 +273,10 @@ u32 DispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key,
             return 0; // dropped on a Token-Ring router
         }
         if (section == CFG_SEC_ETHERNET_IP) {
-            return ReadSection(tx, rec, kLanIpSection, base, key, keyLength, value, header);
+            return ReadSection(tx, rec, kLanIpSection, base, key, value, header);
         }
         return ReadSection(tx, rec, kFrameSection, reinterpret_cast<u8*>(&r.ipxFrame[section - CFG_SEC_IPX_8023]),
-                           key, keyLength, value, header);
+                           key, value, header);
     case CFG_SEC_TR_IP:
     case CFG_SEC_TR_IPX_SNAP:
     case CFG_SEC_TR_IPX_8022:
@@ -288,16 +284,16 @@ u32 DispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key,
             return 0;
         }
         if (section == CFG_SEC_TR_IP) {
-            return ReadSection(tx, rec, kLanIpSection, base, key, keyLength, value, header);
+            return ReadSection(tx, rec, kLanIpSection, base, key, value, header);
         }
         return ReadSection(tx, rec, kFrameSection,
                            reinterpret_cast<u8*>(&r.ipxFrame[section == CFG_SEC_TR_IPX_SNAP ? CFG_FRAME_SNAP : CFG_FRAME_8022]),
-                           key, keyLength, value, header);
+                           key, value, header);
     case CFG_SEC_SNMP:
         if (EqualFolded(key, CfgKeyword(KW_COMMUNITY), 9)) {
             return ReadCommunity(tx, rec, key, value);
         }
-        return ReadSection(tx, rec, kSnmpSection, base, key, keyLength, value, header);
+        return ReadSection(tx, rec, kSnmpSection, base, key, value, header);
     case CFG_SEC_ALIASES:
         return CfgReadAliases(tx, key, value, header);
     case CFG_SEC_NBP_FILTERS:
@@ -313,15 +309,7 @@ u32 DispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key,
     if (!s) {
         return 0;
     }
-    return ReadSection(tx, rec, *s, base, key, keyLength, value, header);
-}
-
-} // namespace
-
-u32 CfgDispatchKey(TEXT_TRANSFER& tx, CfgRecord* rec, u16 section, const char* key, const char* value,
-                   const char* header)
-{
-    return DispatchKey(tx, rec, section, key, KEY_LENGTH_UNKNOWN, value, header);
+    return ReadSection(tx, rec, *s, base, key, value, header);
 }
 
 namespace {
@@ -354,51 +342,39 @@ u32 CfgTextParse(TEXT_TRANSFER& tx, CfgRecord* record)
     return r;
 }
 
+namespace {
+
+u32 ReadWhole(TEXT_TRANSFER& tx, void* record)
+{
+    auto* rec = static_cast<CfgRecord*>(record);
+    u32 r = CfgTextParse(tx, rec);
+    CfgNormaliseRead(&rec->data);
+    return r;
+}
+
+struct CfgWrite {
+    CfgRecord* record;
+    const CfgRecord* baseline;
+};
+
+u32 WriteWhole(TEXT_TRANSFER& tx, void* document)
+{
+    const CfgWrite& w = *static_cast<CfgWrite*>(document);
+    CfgPrepareWrite(&w.record->data);
+    u32 r = CfgTextWrite(tx, w.record, w.baseline);
+    return r != 0 ? r : CfgWriteKept(tx, w.record->kept, OBJECT_CONFIG);
+}
+
+} // namespace
+
 u32 CfgReadDocument(const char* text, std::size_t length, u16 kind, CfgRecord* record, ML_RECORD_CALLBACK callback)
 {
-    if (length > 0xFFFFFFF0u) {
-        return ML_ERR_TOO_LARGE;
-    }
-    ML_TASK task{};
-    task.variant = kind;
-    task.itemCallback = callback;
-    TEXT_TRANSFER& tx = TextCurrentTransfer();
-    u32 r = TextSinkBegin(tx, &task, nullptr, TextKindQuoting(kind));
-    if (r != 0) {
-        return r;
-    }
-    r = StreamBufferLoad(&task, text, static_cast<u32>(length));
-    if (r == 0) {
-        r = CfgTextParse(tx, record);
-        CfgNormaliseRead(&record->data);
-    }
-    TextSinkEnd(tx);
-    MLFreeHuge(task.stream);
-    return r;
+    return TextReadInMemory(text, length, kind, callback, ReadWhole, record);
 }
 
 u32 CfgWriteDocument(CfgRecord* record, const CfgRecord* baseline, u16 kind, TextSink* sink, u16 chunkSize,
                      ML_RECORD_CALLBACK callback)
 {
-    ML_TASK task{};
-    task.variant = kind;
-    task.itemCallback = callback;
-    task.chunkSize = chunkSize;
-    // The writer fills the chunk before it hands any of it on: no need to clear it first.
-    task.request = chunkSize ? static_cast<u8*>(MLAllocHugeUncleared(chunkSize)) : nullptr;
-    if (chunkSize && !task.request) {
-        return ML_ERR_NO_MEMORY;
-    }
-    TEXT_TRANSFER& tx = TextCurrentTransfer();
-    u32 r = TextSinkBegin(tx, &task, sink, TextKindQuoting(kind));
-    if (r == 0) {
-        CfgPrepareWrite(&record->data);
-        r = CfgTextWrite(tx, record, baseline);
-        if (r == 0) {
-            r = CfgWriteKept(tx, record->kept, OBJECT_CONFIG);
-        }
-        TextSinkEnd(tx);
-    }
-    MLFreeHuge(task.request);
-    return r;
+    CfgWrite w{record, baseline};
+    return TextWriteInMemory(kind, sink, chunkSize, callback, WriteWhole, &w);
 }

@@ -7,39 +7,10 @@
 #pragma once
 #include <cstddef>
 
-#include "msglib/docs/cfgrecord.h"
+#include "msglib/cfgrecord.h"
+#include "msglib/documents.h"
 #include "msglib/text/textcodec.h"
 #include "msglib/text/textsink.h"
-
-// A configuration record together with its retained text: the packed bytes stay exactly
-// the 6,521-byte record, while the text of unrecognised sections and keys is owned here
-// with value semantics (a copy owns its own text). The record's keptLength and keptSize
-// words mirror the text after every read and copy; its keptText slot is always 0.
-struct CfgRecord {
-    CFG_RECORD data;
-    KeptText kept;
-
-    CfgRecord() { std::memset(&data, 0, sizeof data); }
-    CfgRecord(const CfgRecord& other) : data(other.data), kept(other.kept) { SyncKept(); }
-    CfgRecord& operator=(const CfgRecord& other)
-    {
-        if (this != &other) {
-            kept = other.kept;
-            data = other.data;
-            SyncKept();
-        }
-        return *this;
-    }
-    CfgRecord(CfgRecord&&) noexcept = default;
-    CfgRecord& operator=(CfgRecord&&) noexcept = default;
-
-    void SyncKept()
-    {
-        data.keptText = 0;
-        data.keptLength = kept.keptLength();
-        data.keptSize = kept.keptSize();
-    }
-};
 
 // Section ids.
 enum : u16 {
@@ -82,23 +53,6 @@ enum : u16 {
     CFG_SEC_SERIAL_AT = 4000,
 };
 
-// dataTags of the configuration's own list entries.
-enum : u16 {
-    TAG_ZONE = 1,               // [Ethernet:ETALK2] Zone: record = the zone name text
-    TAG_COMMUNITY_NEXT = 9,     // kind 300: writer asks for a COMMUNITY_ENTRY
-    TAG_COMMUNITY_NAME = 10,    // kind 300: reader hands a name key
-    TAG_COMMUNITY_ACCESS = 11,  // kind 300: reader hands an access key
-};
-
-#pragma pack(push, 1)
-struct COMMUNITY_ENTRY {
-    u16 row;
-    char name[72];  // at most 71 characters
-    u8 access;      // 0 none, 1 read-only, 2 clear-statistics, 3 configure
-};
-#pragma pack(pop)
-static_assert(sizeof(COMMUNITY_ENTRY) == 75);
-
 // Reader state kept outside the record, reset with it before every parse.
 struct CFG_READER_STATE {
     u32 portKeyMask[CFG_PORT_BLOCKS];
@@ -138,12 +92,3 @@ u32 CfgTextWrite(TEXT_TRANSFER& tx, CfgRecord* record, const CfgRecord* baseline
 // A standalone writer of "[Security]" with AdminPass set to password (through the value
 // quoting), followed by a flush of the chunk. No transfer uses it.
 u32 CfgWriteSecurity(TEXT_TRANSFER& tx, const char* password);
-
-// In-memory conveniences over the transfer context (what the file transfers do, minus the
-// file): read a document text into a record (reset, parse, normalise), and write a record
-// (prepare, write, retained text) to a sink with the given chunk size. The context must be
-// free; it is released again at the end. Results as above.
-u32 CfgReadDocument(const char* text, std::size_t length, u16 kind, CfgRecord* record,
-                    ML_RECORD_CALLBACK callback = nullptr);
-u32 CfgWriteDocument(CfgRecord* record, const CfgRecord* baseline, u16 kind, TextSink* sink, u16 chunkSize,
-                     ML_RECORD_CALLBACK callback = nullptr);

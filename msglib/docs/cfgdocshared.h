@@ -232,24 +232,13 @@ inline unsigned GetField(const u8* field, u16 size)
     return size == 2 ? CfgGet16(field) : CfgGet32(field);
 }
 
-// The row after the last one found, in its table: documents list the keys of a section in
-// about the table's order, so the search starts there and goes round. No table holds two
-// rows whose keywords match the same key, so where it starts does not change what it finds.
-struct RowHint {
-    const Row* rows = nullptr;
-    u8 next = 0;
-};
-inline RowHint g_hint;
-
-inline constexpr u32 KEY_LENGTH_UNKNOWN = 0xFFFFFFFFu;
-
 // Reading (cfgread.cpp).
 struct Section;
 struct Family;
-u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, const char* key, u32 keyLength,
-                const char* value, const char* header);
+u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, const char* key, const char* value,
+                const char* header);
 u32 ReadCommunity(TEXT_TRANSFER& tx, CfgRecord* rec, const char* key, const char* value);
-u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n, const char* key, u32 keyLength,
-               const char* value, const char* header);
+u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n, const char* key, const char* value,
+               const char* header);
 
 } // namespace cfgdoc

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "msglib/docs/cfgdoctables.h"
-#include "msglib/snmp/password.h"
+#include "msglib/password.h"
 
 namespace cfgdoc {
 

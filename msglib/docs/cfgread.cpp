@@ -100,42 +100,16 @@ u32 StoreRow(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* base, const 
 }
 
 
-const Row* FindRowGeneral(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key);
-
-// The row of a key: with its length known, a row whose keyword has that length and the same
-// letters is the key's row (no other row can match it too); any other key, a key with blanks
-// among them, is searched for the general way.
-const Row* FindRow(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key, u32 keyLength)
-{
-    if (keyLength != KEY_LENGTH_UNKNOWN) {
-        const KeywordInfo& info = Keywords();
-        const bool k300 = IsKind300(tx);
-        for (u8 i = 0; i < count; ++i) {
-            const u16 kw = rows[i].kw;
-            if (info.length[kw] != keyLength || !info.plain[kw] || ((rows[i].flags & K_300) && !k300)) {
-                continue;
-            }
-            if (std::memcmp(key, info.text[kw], keyLength) == 0 || EqualFolded(key, info.folded[kw], keyLength)) {
-                g_hint.rows = rows;
-                g_hint.next = static_cast<u8>(i + 1);
-                return &rows[i];
-            }
-        }
-    }
-    return FindRowGeneral(tx, rows, count, key);
-}
-
-const Row* FindRowGeneral(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key)
+// The row of a key: the first row whose keyword the key matches (no table holds two rows
+// whose keywords match the same key); rows of kind 300 only in a kind-300 document.
+const Row* FindRow(const TEXT_TRANSFER& tx, const Row* rows, u8 count, const char* key)
 {
     const bool k300 = IsKind300(tx);
-    u8 i = (g_hint.rows == rows && g_hint.next < count) ? g_hint.next : 0;
-    for (u8 tried = 0; tried < count; ++tried, i = static_cast<u8>(i + 1 < count ? i + 1 : 0)) {
+    for (u8 i = 0; i < count; ++i) {
         if ((rows[i].flags & K_300) && !k300) {
             continue;
         }
         if (KeyMatches(key, rows[i].kw)) {
-            g_hint.rows = rows;
-            g_hint.next = static_cast<u8>(i + 1);
             return &rows[i];
         }
     }
@@ -148,10 +122,10 @@ void KeepUnknown(TEXT_TRANSFER& tx, CfgRecord* rec, const char* header, const ch
 }
 
 // A key of a section of record fields (base: the record or one frame block).
-u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, const char* key, u32 keyLength,
-                const char* value, const char* header)
+u32 ReadSection(TEXT_TRANSFER& tx, CfgRecord* rec, const Section& s, u8* base, const char* key, const char* value,
+                const char* header)
 {
-    const Row* row = FindRow(tx, s.rows, s.count, key, keyLength);
+    const Row* row = FindRow(tx, s.rows, s.count, key);
     if (!row) {
         KeepUnknown(tx, rec, header, key, value);
         return 0;
@@ -315,10 +289,10 @@ u32 ReadHook(TEXT_TRANSFER& tx, CfgRecord* rec, const Row& row, u8* /*base*/, co
 
 // --- serial families: reading ------------------------------------------------------------
 
-u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n, const char* key, u32 keyLength,
-               const char* value, const char* header)
+u32 ReadSerial(TEXT_TRANSFER& tx, CfgRecord* rec, const Family& fam, unsigned n, const char* key, const char* value,
+               const char* header)
 {
-    const Row* row = FindRow(tx, fam.rows, fam.count, key, keyLength);
+    const Row* row = FindRow(tx, fam.rows, fam.count, key);
     if (!row) {
         // Kept once for a wildcard section (its call for block 1), every time for a port.
         KeepUnknown(tx, rec, header, key, value);

@@ -1,5 +1,5 @@
 // Defaults and text helpers of the configuration record.
-#include "msglib/docs/cfgrecord.h"
+#include "msglib/cfgrecord.h"
 
 #include <cstring>
 

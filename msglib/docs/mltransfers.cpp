@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/core/mlmem.h"
 #include "msglib/docs/cfgdoc.h"
 #include "msglib/docs/uploadsink.h"

@@ -10,7 +10,7 @@
 // file only when the whole document was written.
 #pragma once
 #include "msglib/core/mltask.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "msglib/net/spx.h"
 
 // Document kinds of a transfer task (stored in its variant).
@@ -31,3 +31,7 @@ u32 CfgGetStart(const MLGetArgs& args);
 u32 CfgSetStart(const MLSetArgs& args);
 u32 CfgFileGetStart(const MLGetArgs& args);
 u32 CfgFileSetStart(const MLSetArgs& args);
+
+// The installer of the transfer handlers, listed in the library's assembly.
+struct MLHandlerInstaller;
+void MLInstallTransferHandlers(const MLHandlerInstaller& install);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "msglib/core/mltask.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "msglib/text/textsink.h"
 
 // "CONFIG" for a configuration; "USERS" for user-list kind 3, "ALL_USER" for other kinds.

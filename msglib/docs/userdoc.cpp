@@ -310,3 +310,38 @@ u32 UserTextWrite(TEXT_TRANSFER& tx, const USER_LIST_RECORD* current, const USER
     }
     return r;
 }
+
+namespace {
+
+u32 ReadUsers(TEXT_TRANSFER& tx, void* record) { return UserTextParse(tx, static_cast<USER_LIST_RECORD*>(record)); }
+
+struct UserWrite {
+    const USER_LIST_RECORD* record;
+    const USER_LIST_RECORD* baseline;
+};
+
+// As a file transfer writes: the document, and in kind 4 the retained text after it.
+u32 WriteUsers(TEXT_TRANSFER& tx, void* document)
+{
+    const UserWrite& w = *static_cast<UserWrite*>(document);
+    u32 r = UserTextWrite(tx, w.record, w.baseline);
+    if (r == 0 && tx.documentKind == TEXT_KIND_USERS_4) {
+        r = CfgWriteKept(tx, w.record->kept, TEXT_OBJECT_USER_LIST);
+    }
+    return r;
+}
+
+} // namespace
+
+u32 UserReadDocument(const char* text, std::size_t length, u16 kind, USER_LIST_RECORD* record,
+                     ML_RECORD_CALLBACK callback)
+{
+    return TextReadInMemory(text, length, kind, callback, ReadUsers, record);
+}
+
+u32 UserWriteDocument(const USER_LIST_RECORD* record, const USER_LIST_RECORD* baseline, u16 kind, TextSink* sink,
+                      u16 chunkSize, ML_RECORD_CALLBACK callback)
+{
+    UserWrite w{record, baseline};
+    return TextWriteInMemory(kind, sink, chunkSize, callback, WriteUsers, &w);
+}

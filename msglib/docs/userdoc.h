@@ -1,7 +1,8 @@
 // The user-list text document: "[Version]", the list sections, "[UserOptions]" and
 // "[Users]" with one user per line (key: the user's name; value: "/" options).
 #pragma once
-#include "msglib/docs/userentry.h"
+#include "msglib/documents.h"
+#include "msglib/userentry.h"
 #include "msglib/text/listsect.h"
 #include "msglib/text/textcodec.h"
 
@@ -13,16 +14,6 @@ enum : u16 {
     USER_SECTION_ZONE_FILTERS = 10003,
     USER_SECTION_ZONE_NAMES = 10004,
     USER_SECTION_VERSION = 10005,
-};
-
-// The list-wide record of a user list. Natural layout: it never leaves memory.
-struct USER_LIST_RECORD {
-    u16 formatVersion = 0;     // the document kind, then "FormatVersion" of "[Version]"
-    u16 daysPWExpire = 0;      // read, never written
-    u16 pwAttempts = 0;
-    u16 graceLogins = 0;       // read, never written
-    char araRoamingDelimiter = 0;
-    KeptText kept;             // retained text of unrecognised sections and keys
 };
 
 // Keyword tables; null past the end.

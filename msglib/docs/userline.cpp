@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "msglib/core/mlmem.h"
-#include "msglib/snmp/password.h"
+#include "msglib/password.h"
 #include "msglib/core/texthelpers.h"
 
 namespace {

@@ -216,6 +216,8 @@ u32 IpxDriverShutdown()
     return IPX_OK;
 }
 
+bool IpxIsInitialised() { return g_ipx.initialised != 0; }
+
 u32 IpxGetOwnAddress(u16 protocol, IPX_OWN_ADDRESS* own)
 {
     own->protocol = protocol;

@@ -2,7 +2,7 @@
 // the task runners, the two handler forms and record delivery.
 #pragma once
 #include "msglib/core/mltask.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "msglib/net/ipxdrv.h"
 #include "msglib/snmp/snmp.h"
 

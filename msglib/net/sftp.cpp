@@ -9,7 +9,7 @@
 #include "msglib/core/mlstream.h"
 #include "msglib/core/texthelpers.h"
 #include "msglib/net/mlframe.h"
-#include "msglib/snmp/password.h"
+#include "msglib/password.h"
 
 namespace {
 

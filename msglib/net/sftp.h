@@ -5,7 +5,7 @@
 // text chunk by chunk ("STOR APP"), and deletes objects or sections ("KILL").
 #pragma once
 #include "msglib/core/mltask.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "msglib/net/spx.h"
 
 constexpr u16 SFTP_LINE_MAX = 512;        // reply line: 512 characters and a NUL

@@ -1,10 +1,8 @@
-// SPX connections of the IPX driver: connect, send one message at a time, deliver received
-// messages in sequence order, close gracefully or abort. Slots come from the driver's SPX pool.
+// Inside SPX: the connection slots and their buffers, and the delivery of received messages
+// in sequence order to a receive callback.
 #pragma once
 #include "msglib/net/ipxdrv.h"
-
-constexpr u16 SPX_MAX_DATA = 534;
-constexpr u16 SPX_HEADER_SIZE = 42;
+#include "msglib/spx.h"
 
 struct SPX_BUFFER {
     u8 role; // 1: the send buffer (buffer 0); 2: a receive buffer
@@ -27,11 +25,7 @@ struct SPX_SLOT {
 
 using SPX_RECEIVE_CALLBACK = u32 (*)(u32 result, SPX_BUFFER* buffer);
 
-u32 SpxConnect(const ML_ADDRESS* destination, u16 retries, u16 timeoutSeconds, ML_CANCEL_CHECK cancel,
-               u16 bufferCount, u16* slot, u16* connectionId);
-u32 SpxSend(u16 slot, const void* data, u16 length, u16 retries, u16 timeoutUnused, ML_CANCEL_CHECK cancel);
 u32 SpxReceive(u16 slot, SPX_RECEIVE_CALLBACK callback);
-u32 SpxCloseGraceful(u16 slot);
 
 // Inside the driver.
 u32 SpxOpenSlot(u16* slot, u16 bufferCount);

@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "msglib/snmp/mlconstants.h"
+#include "msglib/mlconstants.h"
 #include "msglib/core/mlmem.h"
-#include "msglib/ops/records.h"
+#include "msglib/records.h"
 
 namespace {
 
-const MLAtomSpec* g_specs[ML_ATOM_COUNT] = {};
-const MLAtomSpec* g_setSpecs[ML_ATOM_COUNT] = {};
+const MLAtomRow* g_atomRows[ML_ATOM_COUNT] = {};
+const MLAtomRow* g_setRows[ML_ATOM_COUNT] = {};
 
 void PutVersion(u8* out, const SoftwareVersion& v, u16 width)
 {
@@ -48,7 +48,7 @@ u16 Count(const SNMP_CONTEXT* ctx)
 
 } // namespace
 
-u8 MLRequestItemCount(const MLRequestSpec& q, const u8* record)
+u8 MLRequestItemCount(const MLRequestRow& q, const u8* record)
 {
     if ((q.flags & ML_REQ_LAST_IF) && record && !(record[q.condOffset] == 1 && record[q.condOffset + 1] != 0)) {
         return static_cast<u8>(q.count - 1);
@@ -56,23 +56,23 @@ u8 MLRequestItemCount(const MLRequestSpec& q, const u8* record)
     return q.count;
 }
 
-void MLRegisterAtomSpec(u8 atom, const MLAtomSpec* spec)
+void MLRegisterAtomRow(u8 atom, const MLAtomRow* row)
 {
     if (atom < ML_ATOM_COUNT) {
-        g_specs[atom] = spec;
+        g_atomRows[atom] = row;
     }
 }
 
-const MLAtomSpec* MLAtomSpecOf(u8 atom) { return atom < ML_ATOM_COUNT ? g_specs[atom] : nullptr; }
+const MLAtomRow* MLAtomRowOf(u8 atom) { return atom < ML_ATOM_COUNT ? g_atomRows[atom] : nullptr; }
 
-void MLRegisterSetSpec(u8 atom, const MLAtomSpec* spec)
+void MLRegisterSetRow(u8 atom, const MLAtomRow* row)
 {
     if (atom < ML_ATOM_COUNT) {
-        g_setSpecs[atom] = spec;
+        g_setRows[atom] = row;
     }
 }
 
-const MLAtomSpec* MLSetSpecOf(u8 atom) { return atom < ML_ATOM_COUNT ? g_setSpecs[atom] : nullptr; }
+const MLAtomRow* MLSetRowOf(u8 atom) { return atom < ML_ATOM_COUNT ? g_setRows[atom] : nullptr; }
 
 u16 MLBuildOid(const MLOid& oid, u16* out, const u16* instance, u16 instanceCount)
 {
@@ -322,7 +322,7 @@ u32 MLAddBindings(SNMP_CONTEXT* ctx, const MLItem* items, u8 count, const u8* re
     return 0;
 }
 
-u32 MLStoreBindings(const SNMP_CONTEXT* ctx, const MLRequestSpec& q, u8* record)
+u32 MLStoreBindings(const SNMP_CONTEXT* ctx, const MLRequestRow& q, u8* record)
 {
     u8 count = MLRequestItemCount(q, record);
     if ((q.flags & ML_REQ_CHECK_FIRST) && !MLOidEquals(ctx->varBinds, q.items[0].oid)) {
@@ -340,7 +340,7 @@ u32 MLStoreBindings(const SNMP_CONTEXT* ctx, const MLRequestSpec& q, u8* record)
     return 0;
 }
 
-u32 MLStoreNative(const MLRequestSpec& q, const u8* reply, u16 length, u8* record)
+u32 MLStoreNative(const MLRequestRow& q, const u8* reply, u16 length, u8* record)
 {
     if (length < q.minReply) {
         return ML_ERR_SNMP;
@@ -353,7 +353,7 @@ u32 MLStoreNative(const MLRequestSpec& q, const u8* reply, u16 length, u8* recor
     return 0;
 }
 
-u32 MLOpsSetRequest(const MLSetArgs& a, const MLRequestSpec& q, const u8* record, const u16* instance)
+u32 MLOpsSetRequest(const MLSetArgs& a, const MLRequestRow& q, const u8* record, const u16* instance)
 {
     if (!a.address) {
         return ML_ERR_ILLEGAL_CALL;
@@ -390,40 +390,40 @@ u32 MLOpsNativeExchange(const ML_ADDRESS* address, const u8* request, u16 length
 
 namespace {
 
-u32 BuildSnmp(ML_TASK* t, void* spec)
+u32 BuildSnmp(ML_TASK* t, void* row)
 {
-    const auto& q = *static_cast<const MLRequestSpec*>(spec);
+    const auto& q = *static_cast<const MLRequestRow*>(row);
     return MLAddBindings(t->snmpContext, q.items, MLRequestItemCount(q, static_cast<const u8*>(t->callerBuffer)),
                          static_cast<const u8*>(t->callerBuffer));
 }
 
-u32 ParseSnmp(ML_TASK* t, void* spec)
+u32 ParseSnmp(ML_TASK* t, void* row)
 {
-    return MLStoreBindings(t->snmpContext, *static_cast<const MLRequestSpec*>(spec), static_cast<u8*>(t->callerBuffer));
+    return MLStoreBindings(t->snmpContext, *static_cast<const MLRequestRow*>(row), static_cast<u8*>(t->callerBuffer));
 }
 
-u32 BuildNative(ML_TASK* t, void* spec)
+u32 BuildNative(ML_TASK* t, void* row)
 {
-    const auto& q = *static_cast<const MLRequestSpec*>(spec);
+    const auto& q = *static_cast<const MLRequestRow*>(row);
     std::memcpy(t->request, q.native, q.nativeLength);
     t->requestLength = q.nativeLength;
     return 0;
 }
 
-u32 ParseNative(ML_TASK* t, void* spec)
+u32 ParseNative(ML_TASK* t, void* row)
 {
-    return MLStoreNative(*static_cast<const MLRequestSpec*>(spec), t->reply, t->replyCheck.length,
+    return MLStoreNative(*static_cast<const MLRequestRow*>(row), t->reply, t->replyCheck.length,
                        static_cast<u8*>(t->callerBuffer));
 }
 
-const MLRequestSpec* CurrentRequest(const MLAtomSpec& s, const ML_TASK* t)
+const MLRequestRow* CurrentRequest(const MLAtomRow& s, const ML_TASK* t)
 {
-    const MLRequestSpec* q = &s.requests[t->variant][t->workIndex];
+    const MLRequestRow* q = &s.requests[t->variant][t->workIndex];
     return q->pdu == ML_PDU_END ? nullptr : q;
 }
 
 // State 0 of every framework step: reply-status word, variant, clear rule and prepare hook.
-u32 Begin(ML_TASK* t, const MLAtomSpec& s)
+u32 Begin(ML_TASK* t, const MLAtomRow& s)
 {
     t->replyStatus = s.replyStatus;
     t->variant = s.variant ? s.variant(t) : 0;
@@ -438,20 +438,20 @@ u32 Begin(ML_TASK* t, const MLAtomSpec& s)
     return 0;
 }
 
-u32 Build(ML_TASK* t, const MLRequestSpec& q)
+u32 Build(ML_TASK* t, const MLRequestRow& q)
 {
     if (q.pdu == ML_PDU_NATIVE) {
-        return MLBuildNativeRequest(t, const_cast<MLRequestSpec*>(&q), BuildNative);
+        return MLBuildNativeRequest(t, const_cast<MLRequestRow*>(&q), BuildNative);
     }
     t->pduType = q.pdu;
-    return MLBuildSnmpRequest(t, const_cast<MLRequestSpec*>(&q), BuildSnmp);
+    return MLBuildSnmpRequest(t, const_cast<MLRequestRow*>(&q), BuildSnmp);
 }
 
 } // namespace
 
 namespace {
 
-u32 RunRequests(ML_TASK* t, const MLAtomSpec* s)
+u32 RunRequests(ML_TASK* t, const MLAtomRow* s)
 {
     if (!s) {
         return ML_ERR_ILLEGAL_CALL;
@@ -468,7 +468,7 @@ u32 RunRequests(ML_TASK* t, const MLAtomSpec* s)
             break;
         }
         case 1: {
-            const MLRequestSpec* q = CurrentRequest(*s, t);
+            const MLRequestRow* q = CurrentRequest(*s, t);
             if (!q) {
                 t->state = ML_STATE_FINISHED;
                 return ML_TASK_DONE;
@@ -480,13 +480,13 @@ u32 RunRequests(ML_TASK* t, const MLAtomSpec* s)
             break;
         }
         case 2: {
-            const MLRequestSpec* q = CurrentRequest(*s, t);
+            const MLRequestRow* q = CurrentRequest(*s, t);
             if (u32 r = MLSendRequest(t->async, t, s->completion)) {
                 return r;
             }
-            auto* spec = const_cast<MLRequestSpec*>(q);
-            u32 r = q->pdu == ML_PDU_NATIVE ? MLParseNativeReply(t, spec, ParseNative)
-                                            : MLParseSnmpReply(t, spec, ParseSnmp);
+            auto* request = const_cast<MLRequestRow*>(q);
+            u32 r = q->pdu == ML_PDU_NATIVE ? MLParseNativeReply(t, request, ParseNative)
+                                            : MLParseSnmpReply(t, request, ParseSnmp);
             if (r == 0 && s->afterRequest) {
                 r = s->afterRequest(t, t->workIndex, static_cast<u8*>(t->callerBuffer));
             }
@@ -509,7 +509,7 @@ u32 RunRequests(ML_TASK* t, const MLAtomSpec* s)
 
 } // namespace
 
-u32 MLRunRequests(ML_TASK* t) { return RunRequests(t, MLAtomSpecOf(t->atom)); }
+u32 MLRunRequests(ML_TASK* t) { return RunRequests(t, MLAtomRowOf(t->atom)); }
 
 // --- walks of forms 2 and 3 ---------------------------------------------------------------
 
@@ -532,7 +532,7 @@ u32 TakeInstance(const SNMP_VARBIND* vb, const MLItem& column, u16 room, u16* sl
 }
 
 // A wide walk keeps its instance in the work words: its length, then its sub-identifiers.
-u32 BuildWide(ML_TASK* t, const MLWalkSpec& w)
+u32 BuildWide(ML_TASK* t, const MLWalkRow& w)
 {
     if (t->work[0] == 0) {
         t->work[0] = w.startZeros ? w.startZeros : 1;
@@ -548,35 +548,35 @@ u32 BuildWide(ML_TASK* t, const MLWalkSpec& w)
     return 0;
 }
 
-u32 TakeWideInstance(ML_TASK* t, const SNMP_VARBIND* vb, const MLWalkSpec& w)
+u32 TakeWideInstance(ML_TASK* t, const SNMP_VARBIND* vb, const MLWalkRow& w)
 {
     return MLTakeWideInstance(vb, w.columns[0].oid, w.room, t->work);
 }
 
-u32 BuildWalk(ML_TASK* t, void* spec)
+u32 BuildWalk(ML_TASK* t, void* walk)
 {
-    const auto& w = *static_cast<const MLWalkSpec*>(spec);
+    const auto& w = *static_cast<const MLWalkRow*>(walk);
     if (w.flags & ML_WALK_WIDE) {
         return BuildWide(t, w);
     }
-    if (t->pduType == SNMP_PDU_GETNEXT && MLAtomSpecOf(t->atom)->form == ML_FORM_ROW_WALK) {
+    if (t->pduType == SNMP_PDU_GETNEXT && MLAtomRowOf(t->atom)->form == ML_FORM_ROW_WALK) {
         return MLAddBindings(t->snmpContext, w.columns, 1, nullptr, t->work);
     }
     return MLAddBindings(t->snmpContext, w.columns, w.count, nullptr, t->work);
 }
 
-u32 ParseFirst(ML_TASK* t, void* spec)
+u32 ParseFirst(ML_TASK* t, void* walk)
 {
-    const auto& w = *static_cast<const MLWalkSpec*>(spec);
+    const auto& w = *static_cast<const MLWalkRow*>(walk);
     return TakeInstance(t->snmpContext->varBinds, w.columns[0], w.room, &t->work[w.columns[0].flags & ML_COL_SLOT_MASK]);
 }
 
 // Stores a row of every column into the task's extra record.
-u32 ParseRow(ML_TASK* t, void* spec)
+u32 ParseRow(ML_TASK* t, void* walk)
 {
-    const auto& w = *static_cast<const MLWalkSpec*>(spec);
+    const auto& w = *static_cast<const MLWalkRow*>(walk);
     auto* row = static_cast<u8*>(t->extra);
-    std::memset(row, 0, MLAtomSpecOf(t->atom)->recordSize);
+    std::memset(row, 0, MLAtomRowOf(t->atom)->recordSize);
     if (Count(t->snmpContext) < w.count) {
         return ML_ERR_SNMP;
     }
@@ -636,12 +636,12 @@ u32 ParseRow(ML_TASK* t, void* spec)
 // (form 2); 4 await it; 99 end.
 u32 Walk(ML_TASK* t, bool rowForm)
 {
-    const MLAtomSpec* s = MLAtomSpecOf(t->atom);
+    const MLAtomRow* s = MLAtomRowOf(t->atom);
     if (!s || !s->walks || !t->extra || !t->work) {
         return ML_ERR_SNMP;
     }
-    const MLWalkSpec& w = s->walks[0];
-    auto* spec = const_cast<MLWalkSpec*>(&w);
+    const MLWalkRow& w = s->walks[0];
+    auto* walk = const_cast<MLWalkRow*>(&w);
     for (;;) {
         switch (t->state) {
         case 0:
@@ -664,7 +664,7 @@ u32 Walk(ML_TASK* t, bool rowForm)
                 }
             }
             t->pduType = find ? SNMP_PDU_GETNEXT : SNMP_PDU_GET;
-            if (u32 r = MLBuildSnmpRequest(t, spec, BuildWalk)) {
+            if (u32 r = MLBuildSnmpRequest(t, walk, BuildWalk)) {
                 return r;
             }
             ++t->state;
@@ -676,7 +676,7 @@ u32 Walk(ML_TASK* t, bool rowForm)
                 return r;
             }
             bool found = t->state == 2 && rowForm;
-            if (u32 r = MLParseSnmpReply(t, spec, found ? ParseFirst : ParseRow)) {
+            if (u32 r = MLParseSnmpReply(t, walk, found ? ParseFirst : ParseRow)) {
                 t->state = ML_STATE_FINISHED;
                 return r;
             }
@@ -697,7 +697,7 @@ u32 Walk(ML_TASK* t, bool rowForm)
 
 u32 FrameworkStep(ML_TASK* t)
 {
-    const MLAtomSpec* s = MLAtomSpecOf(t->atom);
+    const MLAtomRow* s = MLAtomRowOf(t->atom);
     if (!s) {
         return ML_ERR_ILLEGAL_CALL;
     }
@@ -708,7 +708,7 @@ u32 FrameworkStep(ML_TASK* t)
     }
 }
 
-u32 SetStep(ML_TASK* t) { return RunRequests(t, MLSetSpecOf(t->atom)); }
+u32 SetStep(ML_TASK* t) { return RunRequests(t, MLSetRowOf(t->atom)); }
 
 } // namespace
 
@@ -741,7 +741,7 @@ u32 MLRunColumnWalk(ML_TASK* t) { return Walk(t, false); }
 
 u32 MLOpsFrameworkGet(const MLGetArgs& a, ML_STEP entry, u16 workLength)
 {
-    const MLAtomSpec* s = MLAtomSpecOf(a.atom);
+    const MLAtomRow* s = MLAtomRowOf(a.atom);
     if (!s) {
         return ML_ERR_ILLEGAL_CALL;
     }

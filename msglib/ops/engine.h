@@ -10,14 +10,14 @@
 //             Every conversion is one case of MLConvert; `arg` is the converter's parameter
 //             (the version form, a mask). For sets the same field says what is sent.
 //   MLItem    {oid, field, flags}: one binding of a request.
-//   MLRequestSpec {pdu, items, count, flags, native, nativeLength, minReply, condOffset}: one
+//   MLRequestRow {pdu, items, count, flags, native, nativeLength, minReply, condOffset}: one
 //             request. Flags: ML_REQ_CHECK_FIRST (the first binding of the reply must name the
 //             first object, else 0x802B), ML_REQ_LAST_IF (the last item only when the record
 //             byte at condOffset is 1 and the next one not 0). Fewer bindings than asked give
 //             0x8010. A native request names its code bytes and the shortest reply it reads
 //             (shorter: 0x8010); its items are reply fields. A variant's list ends with
 //             ML_REQUESTS_END.
-//   MLWalkSpec {columns, count, rowBase, rowStride, maxRows, countOffset, room, flags, row}:
+//   MLWalkRow {columns, count, rowBase, rowStride, maxRows, countOffset, room, flags, row}:
 //             a GetNext walk: the columns (offsets inside the row slot), the row slot of row
 //             i at rowBase + i * rowStride, the row counter at countOffset (u32; ML_NO_COUNT
 //             for none), the largest instance the task takes (`room`) and the row hook. The
@@ -25,12 +25,12 @@
 //             (the end prefix). Each column has an instance slot (MLItem.flags low nibble); a
 //             walk goes on from the instance returned, and a name that does not increase or an
 //             instance above `room` ends it with 0x802B. At most maxRows rows are kept.
-//   MLAtomSpec {atom, form, replyStatus, completion, recordSize, clear, variant, requests,
+//   MLAtomRow {atom, form, replyStatus, completion, recordSize, clear, variant, requests,
 //             walks, walkCount, prepare, afterRequest, dataTag}: what one atom does. `clear`
 //             says what is cleared before the reply is stored (ML_CLEAR_RECORD: the whole
 //             record; ML_CLEAR_NONE). `variant` picks the row of `requests` (one request list
-//             per variant). Framework gets register their spec with MLRegisterAtomSpec, framework
-//             sets with MLRegisterSetSpec (the step finds it by the task's atom); single-function
+//             per variant). Framework gets register their row with MLRegisterAtomRow, framework
+//             sets with MLRegisterSetRow (the step finds it by the task's atom); single-function
 //             handlers pass theirs to MLRunSingleRead or MLRunHeaderWalk.
 //
 // The three walk forms:
@@ -40,21 +40,21 @@
 //   2. GetNext to a row, then Get of it (ML_FORM_ROW_WALK, framework): GetNext of the first
 //      column of walks[0] finds the next instance, a Get of every column at that instance
 //      reads the row into the task's extra record, which goes to the item callback under the
-//      spec's dataTag.
+//      atom row's dataTag.
 //   3. The framework column walk (ML_FORM_COLUMN_WALK): GetNext of all columns of walks[0]
 //      at once, one row per reply, each row to the item callback under the row table's dataTag.
 //   Rows of forms 2 and 3 are recordSize bytes, cleared before each row; columns' offsets are
 //   inside that row.
 //
 // Quirks are flags or small hooks (`prepare`, `afterRequest`, `row`); the handlers that the
-// console calls are thin entries that name their spec.
+// console calls are thin entries that name their row.
 #pragma once
 #include <initializer_list>
 
 #include "msglib/net/mlframe.h"
 #include "msglib/core/mltask.h"
-#include "msglib/core/mltypes.h"
-#include "msglib/ops/records.h"
+#include "msglib/mltypes.h"
+#include "msglib/records.h"
 #include "msglib/snmp/snmp.h"
 
 enum : u8 { ML_ROOT_ENT = 0, ML_ROOT_MIB2 = 1 };
@@ -148,9 +148,9 @@ enum : u8 {
 };
 
 // The end of a variant's request list.
-#define ML_REQUESTS_END MLRequestSpec{ML_PDU_END, nullptr, 0, 0, nullptr, 0, 0, 0}
+#define ML_REQUESTS_END MLRequestRow{ML_PDU_END, nullptr, 0, 0, nullptr, 0, 0, 0}
 
-struct MLRequestSpec {
+struct MLRequestRow {
     u8 pdu;              // SNMP_PDU_GET, SNMP_PDU_GETNEXT, SNMP_PDU_SET or ML_PDU_NATIVE
     const MLItem* items; // SNMP bindings; for native requests the reply fields
     u8 count;
@@ -163,10 +163,10 @@ struct MLRequestSpec {
 
 constexpr u16 ML_NO_COUNT = 0xFFFF;
 
-struct MLWalkSpec;
+struct MLWalkRow;
 // Row hook of a walk: called with the reply's bindings after the columns were stored; answers
 // 0x8023 (row kept), 0x8022 (end) or a failure. Null: the row counts when every column matched.
-using ML_ROW_HOOK = u32 (*)(ML_TASK* task, const MLWalkSpec& walk, u8* record, u16 row);
+using ML_ROW_HOOK = u32 (*)(ML_TASK* task, const MLWalkRow& walk, u8* record, u16 row);
 
 enum : u8 {
     ML_WALK_QUIET = 0x01,  // rows go to no callback and do not count
@@ -177,7 +177,7 @@ enum : u8 {
     ML_WALK_SYNC_ROWS_GO_ON = 0x08, // synchronous rows: the callback's answer is not examined
 };
 
-struct MLWalkSpec {
+struct MLWalkRow {
     const MLItem* columns;
     u8 count;
     u16 rowBase;
@@ -193,7 +193,7 @@ struct MLWalkSpec {
 enum : u8 { ML_CLEAR_NONE = 0, ML_CLEAR_RECORD = 1 };
 enum : u8 { ML_FORM_REQUESTS = 0, ML_FORM_ROW_WALK = 1, ML_FORM_COLUMN_WALK = 2 };
 
-struct MLAtomSpec;
+struct MLAtomRow;
 using ML_VARIANT_HOOK = u16 (*)(const ML_TASK* task);
 // Called before the first request (state 0): may fill the record or refuse with a result.
 using ML_PREPARE_HOOK = u32 (*)(ML_TASK* task, const MLGetArgs* args, u8* record);
@@ -201,7 +201,7 @@ using ML_PREPARE_HOOK = u32 (*)(ML_TASK* task, const MLGetArgs* args, u8* record
 // in one-request reads ML_END_OF_LIST or ML_MORE_DATA ends with that code and no callback.
 using ML_AFTER_HOOK = u32 (*)(ML_TASK* task, u16 request, u8* record);
 
-struct MLAtomSpec {
+struct MLAtomRow {
     u8 atom;
     u8 form;                                // framework step: ML_FORM_*
     u32* replyStatus;
@@ -209,8 +209,8 @@ struct MLAtomSpec {
     u16 recordSize;
     u8 clear;
     ML_VARIANT_HOOK variant;                // null: variant 0
-    const MLRequestSpec* const* requests;   // per variant: requests, ended by a null pdu
-    const MLWalkSpec* walks;                // form 1 walks after the header
+    const MLRequestRow* const* requests;   // per variant: requests, ended by a null pdu
+    const MLWalkRow* walks;                // form 1 walks after the header
     u8 walkCount;
     ML_PREPARE_HOOK prepare;
     ML_AFTER_HOOK afterRequest;
@@ -219,10 +219,10 @@ struct MLAtomSpec {
 
 // The table of an atom as the handlers registered it (framework steps find theirs by atom):
 // one for the gets, one for the framework sets.
-void MLRegisterAtomSpec(u8 atom, const MLAtomSpec* spec);
-const MLAtomSpec* MLAtomSpecOf(u8 atom);
-void MLRegisterSetSpec(u8 atom, const MLAtomSpec* spec);
-const MLAtomSpec* MLSetSpecOf(u8 atom);
+void MLRegisterAtomRow(u8 atom, const MLAtomRow* row);
+const MLAtomRow* MLAtomRowOf(u8 atom);
+void MLRegisterSetRow(u8 atom, const MLAtomRow* row);
+const MLAtomRow* MLSetRowOf(u8 atom);
 
 // Identifiers.
 u16 MLBuildOid(const MLOid& oid, u16* out, const u16* instance = nullptr, u16 instanceCount = 0);
@@ -242,12 +242,12 @@ u32 MLConvertNative(const u8* reply, u16 length, const MLField& f, u8* record);
 u32 MLAddBindings(SNMP_CONTEXT* ctx, const MLItem* items, u8 count, const u8* record,
                   const u16* instance = nullptr);
 // Items a request sends for a record (ML_REQ_LAST_IF may leave the last one out).
-u8 MLRequestItemCount(const MLRequestSpec& q, const u8* record);
+u8 MLRequestItemCount(const MLRequestRow& q, const u8* record);
 // Stores a native reply's fields: 0, or 0x8010 for a reply shorter than the request reads.
-u32 MLStoreNative(const MLRequestSpec& q, const u8* reply, u16 length, u8* record);
+u32 MLStoreNative(const MLRequestRow& q, const u8* reply, u16 length, u8* record);
 // Stores a reply's bindings in item order: 0, 0x8010 (fewer bindings than asked or a value of
 // the wrong kind) or 0x802B (first name check).
-u32 MLStoreBindings(const SNMP_CONTEXT* ctx, const MLRequestSpec& req, u8* record);
+u32 MLStoreBindings(const SNMP_CONTEXT* ctx, const MLRequestRow& req, u8* record);
 
 // Version helpers and stage letters.
 SoftwareVersion MLVersionFromOctets(const u8* q, u16 length);
@@ -260,22 +260,22 @@ char MLStageTableLetter(u8 code); // top three bits: " dab." then NUL
 // Requests of a framework get task run in order (state 1 builds request workIndex, 2 awaits
 // and stores it).
 u32 MLRunRequests(ML_TASK* task);
-// Framework entry with the atom's spec (the task's step finds it by atom).
+// Framework entry with the atom's row (the task's step finds it by atom).
 u32 MLOpsFrameworkGet(const MLGetArgs& args, ML_STEP entry, u16 workLength = 16);
 // A synchronous framework run for a set: no entry, no record callback.
 u32 MLOpsFrameworkSet(const MLSetArgs& args, u8 atom, void* record, u16 workLength = 16);
 
 // Form 1: a single-function header walk (atoms 6, 13, 35 and the like).
-u32 MLRunHeaderWalk(const MLGetArgs& args, ML_STEP entry, const MLAtomSpec& spec);
+u32 MLRunHeaderWalk(const MLGetArgs& args, ML_STEP entry, const MLAtomRow& row);
 // Forms 2 and 3: the framework steps of the walk forms.
 u32 MLRunRowWalk(ML_TASK* task);
 u32 MLRunColumnWalk(ML_TASK* task);
 
 // Single-function reads of one request (native or SNMP) into the caller's buffer.
-u32 MLRunSingleRead(const MLGetArgs& args, ML_STEP entry, const MLAtomSpec& spec);
+u32 MLRunSingleRead(const MLGetArgs& args, ML_STEP entry, const MLAtomRow& row);
 
-// One synchronous SNMP set of a request spec with the record's values (request-id 0).
-u32 MLOpsSetRequest(const MLSetArgs& args, const MLRequestSpec& req, const u8* record,
+// One synchronous SNMP set of a request row with the record's values (request-id 0).
+u32 MLOpsSetRequest(const MLSetArgs& args, const MLRequestRow& req, const u8* record,
                     const u16* instance = nullptr);
 // One synchronous native exchange to socket 0x829D with the driver's defaults and the cancel
 // check: 0 or the driver's code; *replyLength is the length received.

@@ -12,7 +12,7 @@ enum : u16 { kScalar = 0, kNext = 1, kRow = 2 };
 // Work words: the kept name (length, then sub-identifiers), then the start name.
 constexpr u16 kKept = 0, kStart = 1 + BER_MAX_OID, kWorkWords = 2 * (1 + BER_MAX_OID);
 
-MLSingleForm FormOf(const MLRowReadSpec& s) { return {s.atom->replyStatus, s.atom->completion, ML_SOCKET_SNMP}; }
+MLSingleForm FormOf(const MLRowReadRow& s) { return {s.atom->replyStatus, s.atom->completion, ML_SOCKET_SNMP}; }
 
 u32 Callback(ML_TASK* t, u32 code, void* record)
 {
@@ -26,7 +26,7 @@ u32 FinishQuiet(ML_TASK* t, u32 result)
 }
 
 // A failure of a reply goes to the callback with no record, and ends the read.
-u32 Fail(ML_TASK* t, const MLRowReadSpec& s, u32 result)
+u32 Fail(ML_TASK* t, const MLRowReadRow& s, u32 result)
 {
     bool quiet = (s.flags & ML_ROWS_QUIET_FAILURES) || ((s.flags & ML_ROWS_ANSWER_ENDS) && !t->async);
     if (!quiet) {
@@ -51,7 +51,7 @@ bool After(const SNMP_VARBIND* vb, const u16* kept, u16 n)
     return vb->oidLength > n;
 }
 
-u32 Build(ML_TASK* t, const MLRowReadSpec& s)
+u32 Build(ML_TASK* t, const MLRowReadRow& s)
 {
     SNMP_CONTEXT* ctx = t->snmpContext;
     SnmpFreeVarBinds(ctx);
@@ -85,9 +85,9 @@ void Keep(ML_TASK* t, const u16* name, u16 n)
 }
 
 // The row's columns into the record, cleared first for a row read.
-u32 StoreRow(ML_TASK* t, const MLRowReadSpec& s, u8* record)
+u32 StoreRow(ML_TASK* t, const MLRowReadRow& s, u8* record)
 {
-    const MLRequestSpec row = {SNMP_PDU_GET, s.columns, s.count, 0, nullptr, 0, 0, 0};
+    const MLRequestRow row = {SNMP_PDU_GET, s.columns, s.count, 0, nullptr, 0, 0, 0};
     if (u32 r = MLStoreBindings(t->snmpContext, row, record)) {
         return r;
     }
@@ -102,7 +102,7 @@ const u16* MLRowName(const ML_TASK* t, u16* length)
     return t->work + kKept + 1;
 }
 
-u32 MLRunRowRead(const MLGetArgs& a, ML_STEP entry, const MLRowReadSpec& s, const u16* start, u16 startLength,
+u32 MLRunRowRead(const MLGetArgs& a, ML_STEP entry, const MLRowReadRow& s, const u16* start, u16 startLength,
                  bool startWithGet)
 {
     ML_TASK* t = a.task;

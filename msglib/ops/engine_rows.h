@@ -1,7 +1,7 @@
 // The engine's single-function row reads: an optional scalar request, then GetNext to a row and
 // a Get of its columns, row after row, with the record going to the request's direct callback.
 //
-//   MLRowReadSpec {atom, scalar, scalarPrefix, flags, first, prefix, columns, count, nameRoom,
+//   MLRowReadRow {atom, scalar, scalarPrefix, flags, first, prefix, columns, count, nameRoom,
 //                  endCode, fill}
 //   - scalar: a Get whose first reply name must equal the first object over scalarPrefix
 //     sub-identifiers (0: the whole name), else 0x802B; its fields go into the record, which
@@ -30,13 +30,13 @@ enum : u8 {
                                      // not the end of the table
 };
 
-struct MLRowReadSpec;
+struct MLRowReadRow;
 // Called after a row's columns were stored into the record; answers 0 or a failure.
-using ML_ROW_FILL = u32 (*)(ML_TASK* task, const MLRowReadSpec& spec, u8* record);
+using ML_ROW_FILL = u32 (*)(ML_TASK* task, const MLRowReadRow& read, u8* record);
 
-struct MLRowReadSpec {
-    const MLAtomSpec* atom;      // reply-status word, completion, record size
-    const MLRequestSpec* scalar; // or null
+struct MLRowReadRow {
+    const MLAtomRow* atom;      // reply-status word, completion, record size
+    const MLRequestRow* scalar; // or null
     u8 scalarPrefix;
     u8 flags;
     MLOid first;
@@ -50,7 +50,7 @@ struct MLRowReadSpec {
 
 // Runs a read; `start`, when given, is the name the first GetNext asks instead of the table's,
 // or with startWithGet the row's name to read at once.
-u32 MLRunRowRead(const MLGetArgs& args, ML_STEP entry, const MLRowReadSpec& spec, const u16* start = nullptr,
+u32 MLRunRowRead(const MLGetArgs& args, ML_STEP entry, const MLRowReadRow& read, const u16* start = nullptr,
                  u16 startLength = 0, bool startWithGet = false);
 
 // The name of the binding the row read last kept (valid in a fill hook).

@@ -9,13 +9,13 @@ namespace {
 enum : u16 { kSend = 2, kWait = ML_STATE_WAITING };
 constexpr u16 kSlots = 16;
 
-MLSingleForm FormOf(const MLAtomSpec& s, u8 pdu)
+MLSingleForm FormOf(const MLAtomRow& s, u8 pdu)
 {
     return {s.replyStatus, s.completion, pdu == ML_PDU_NATIVE ? ML_SOCKET_NATIVE : ML_SOCKET_SNMP};
 }
 
 // Builds one request into the task and sends it.
-u32 Send(ML_TASK* t, const MLAtomSpec& s, u8 pdu, const MLItem* items, u8 count, const u8* native, u8 nativeLength,
+u32 Send(ML_TASK* t, const MLAtomRow& s, u8 pdu, const MLItem* items, u8 count, const u8* native, u8 nativeLength,
          const u16* instance)
 {
     MLSingleForm form = FormOf(s, pdu);
@@ -33,7 +33,7 @@ u32 Send(ML_TASK* t, const MLAtomSpec& s, u8 pdu, const MLItem* items, u8 count,
     return MLSingleSend(t, form);
 }
 
-u32 Start(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s, u8 firstPdu, ML_TASK** out)
+u32 Start(const MLGetArgs& a, ML_STEP entry, const MLAtomRow& s, u8 firstPdu, ML_TASK** out)
 {
     if (!a.resultBuffer || !a.address) {
         return ML_ERR_NO_BUFFER;
@@ -66,12 +66,12 @@ u32 Callback(ML_TASK* t, u32 code)
     return t->directCallback ? t->directCallback(code, t->callerBuffer) : 0;
 }
 
-u32* CountOf(const MLWalkSpec& w, u8* record)
+u32* CountOf(const MLWalkRow& w, u8* record)
 {
     return w.countOffset == ML_NO_COUNT ? nullptr : reinterpret_cast<u32*>(record + w.countOffset);
 }
 
-u32 ReadCount(const MLWalkSpec& w, u8* record)
+u32 ReadCount(const MLWalkRow& w, u8* record)
 {
     u32 n = 0;
     if (const u32* c = CountOf(w, record)) {
@@ -80,7 +80,7 @@ u32 ReadCount(const MLWalkSpec& w, u8* record)
     return n;
 }
 
-void WriteCount(const MLWalkSpec& w, u8* record, u32 n)
+void WriteCount(const MLWalkRow& w, u8* record, u32 n)
 {
     if (u32* c = CountOf(w, record)) {
         std::memcpy(c, &n, 4);
@@ -88,7 +88,7 @@ void WriteCount(const MLWalkSpec& w, u8* record, u32 n)
 }
 
 // One reply of a header walk: 0x8023 a row, 0x8022 the end of the table, or a failure.
-u32 WalkRow(ML_TASK* t, const MLWalkSpec& w, u8* record)
+u32 WalkRow(ML_TASK* t, const MLWalkRow& w, u8* record)
 {
     const SNMP_VARBIND* vb = t->snmpContext->varBinds;
     if (!MLOidUnder(vb, w.columns[0].oid)) {
@@ -140,10 +140,10 @@ u32 WalkRow(ML_TASK* t, const MLWalkSpec& w, u8* record)
 
 } // namespace
 
-u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
+u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomRow& s)
 {
     ML_TASK* t = a.task;
-    const MLRequestSpec& header = s.requests[0][0];
+    const MLRequestRow& header = s.requests[0][0];
     if (a.state == 0 && !t) {
         if (!a.resultBuffer || !a.address) {
             return ML_ERR_NO_BUFFER;
@@ -164,10 +164,10 @@ u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
         return ML_ERR_TASK_NOT_FOUND;
     }
     auto* record = static_cast<u8*>(t->callerBuffer);
-    const MLWalkSpec& last = s.walks[s.walkCount - 1];
+    const MLWalkRow& last = s.walks[s.walkCount - 1];
     for (;;) {
         u16 stage = t->workIndex;
-        const MLWalkSpec* w = stage ? &s.walks[stage - 1] : nullptr;
+        const MLWalkRow* w = stage ? &s.walks[stage - 1] : nullptr;
         if (t->state == kSend) {
             if (w && !(w->flags & ML_WALK_QUIET) && ReadCount(*w, record) >= w->maxRows) {
                 Callback(t, ML_END_OF_LIST); // the record holds no more rows
@@ -241,11 +241,11 @@ u32 MLRunHeaderWalk(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
     }
 }
 
-u32 MLRunSingleRead(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
+u32 MLRunSingleRead(const MLGetArgs& a, ML_STEP entry, const MLAtomRow& s)
 {
     ML_TASK* t = a.task;
     if (a.state == 0 && !t) {
-        const MLRequestSpec& first = s.requests[0][0];
+        const MLRequestRow& first = s.requests[0][0];
         if (u32 r = Start(a, entry, s, first.pdu, &t)) {
             return r;
         }
@@ -263,7 +263,7 @@ u32 MLRunSingleRead(const MLGetArgs& a, ML_STEP entry, const MLAtomSpec& s)
     }
     auto* record = static_cast<u8*>(t->callerBuffer);
     for (;;) {
-        const MLRequestSpec& q = s.requests[t->variant][t->workIndex];
+        const MLRequestRow& q = s.requests[t->variant][t->workIndex];
         if (q.pdu == ML_PDU_END) {
             return MLSingleFinish(t, 0, record);
         }

@@ -2,8 +2,8 @@
 // helpers the operations share with their callers.
 #pragma once
 #include "msglib/net/ipxdrv.h"
-#include "msglib/core/mltypes.h"
-#include "msglib/ops/records.h"
+#include "msglib/mltypes.h"
+#include "msglib/records.h"
 
 // Operating mode and device command.
 enum : u16 { ML_OPMODE_NATIVE = 0, ML_OPMODE_COMMAND = 1, ML_OPMODE_SNMP = 2 };
@@ -42,8 +42,10 @@ u32 MLGetPortUsers(const MLGetArgs& args);
 u32 MLGetNativeStrings(const MLGetArgs& args);
 u32 MLSetNativeStrings(const MLSetArgs& args);
 
-// Installers of each group of atoms (ops.cpp calls them).
+// The installer of the device operations, listed in the library's assembly, and those of
+// each group of atoms that it calls.
 struct MLHandlerInstaller;
+void MLInstallOperationHandlers(const MLHandlerInstaller& install);
 void MLInstallModeHandlers(const MLHandlerInstaller& install);
 void MLInstallIdentityHandlers(const MLHandlerInstaller& install);
 void MLInstallStatusHandlers(const MLHandlerInstaller& install);

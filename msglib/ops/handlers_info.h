@@ -1,7 +1,7 @@
 // Entries of the table reads: statistics, activity log, serial ports, the maker's groups, the
 // device user table, port records, routes, addresses and zones, and the Get Info pages.
 #pragma once
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 
 // Protocol and interface statistics.
 bool MLTokenRingStatsVariant(u16 serverType, u16 socket);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers.h"
 
@@ -34,9 +34,9 @@ const MLItem kIdentity[] = {
     {MLEnt({1, 10, 4, 0}), {offsetof(IdentityRecord, counters) + 8, 4, MLC_U32, 0}, 0},
     {MLEnt({1, 10, 5, 0}), {offsetof(IdentityRecord, counters) + 12, 4, MLC_U32, 0}, 0},
 };
-const MLRequestSpec kIdentityRequests[] = {{SNMP_PDU_GET, kIdentity, 8, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec* const kIdentityVariants[] = {kIdentityRequests};
-const MLAtomSpec kIdentitySpec = {ATOM_IDENTITY, ML_FORM_REQUESTS, &g_identityStatus, IdentityCompletion,
+const MLRequestRow kIdentityRequests[] = {{SNMP_PDU_GET, kIdentity, 8, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow* const kIdentityVariants[] = {kIdentityRequests};
+const MLAtomRow kIdentityRow = {ATOM_IDENTITY, ML_FORM_REQUESTS, &g_identityStatus, IdentityCompletion,
                                   sizeof(IdentityRecord), ML_CLEAR_NONE, nullptr, kIdentityVariants, nullptr, 0,
                                   nullptr, nullptr, 0};
 
@@ -60,16 +60,16 @@ const MLItem kNewVersions[] = {
     {MLEnt({1, 7, 3, 0}), {offsetof(VersionBlock, extra1), 2, MLC_LOW16, 0}, 0},
 };
 const MLItem kExtra2[] = {{MLEnt({1, 7, 5, 0}), {offsetof(VersionBlock, extra2), 2, MLC_LOW16, 0}, 0}};
-const MLRequestSpec kVersionOld[] = {{SNMP_PDU_GET, kOldVersions, 3, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
+const MLRequestRow kVersionOld[] = {{SNMP_PDU_GET, kOldVersions, 3, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
                                      {SNMP_PDU_GET, kExtra2, 1, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
                                      ML_REQUESTS_END};
-const MLRequestSpec kVersionNew[] = {{SNMP_PDU_GET, kNewVersions, 4, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
+const MLRequestRow kVersionNew[] = {{SNMP_PDU_GET, kNewVersions, 4, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
                                      {SNMP_PDU_GET, kExtra2, 1, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
                                      ML_REQUESTS_END};
-const MLRequestSpec kVersionNative[] = {
+const MLRequestRow kVersionNative[] = {
     {ML_PDU_NATIVE, kBlockVersion, 1, 0, kReadBlock, 1, ML_DEVICE_BLOCK_SIZE, 0}, ML_REQUESTS_END};
 // Variants: 0 first generation, 1 second generation, 2 server types 0x056A and 0x056B, 3 native.
-const MLRequestSpec* const kVersionVariants[] = {kVersionOld, kVersionNew, kVersionNew, kVersionNative};
+const MLRequestRow* const kVersionVariants[] = {kVersionOld, kVersionNew, kVersionNew, kVersionNative};
 
 u16 VersionVariant(const ML_TASK* t)
 {
@@ -92,7 +92,7 @@ u32 VersionAfter(ML_TASK* t, u16 request, u8* record)
     return done ? u32{ML_TASK_DONE} : 0u;
 }
 
-const MLAtomSpec kVersionSpec = {ATOM_VERSION_INFO, ML_FORM_REQUESTS, &g_versionStatus, VersionCompletion,
+const MLAtomRow kVersionRow = {ATOM_VERSION_INFO, ML_FORM_REQUESTS, &g_versionStatus, VersionCompletion,
                                  sizeof(VersionBlock), ML_CLEAR_RECORD, VersionVariant, kVersionVariants, nullptr, 0,
                                  nullptr, VersionAfter, 0};
 
@@ -110,18 +110,18 @@ const MLItem kControl[8][1] = {
     {{MLEnt({4, 9, 1, 2, 1, 0}), {kValue, 4, MLC_SET_INTEGER, 0}, 0}},
 };
 #define ML_CONTROL_ROW(n) {{SNMP_PDU_SET, kControl[n], 1, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END}
-const MLRequestSpec kControlRequests[8][2] = {ML_CONTROL_ROW(0), ML_CONTROL_ROW(1), ML_CONTROL_ROW(2),
+const MLRequestRow kControlRequests[8][2] = {ML_CONTROL_ROW(0), ML_CONTROL_ROW(1), ML_CONTROL_ROW(2),
                                               ML_CONTROL_ROW(3), ML_CONTROL_ROW(4), ML_CONTROL_ROW(5),
                                               ML_CONTROL_ROW(6), ML_CONTROL_ROW(7)};
 #undef ML_CONTROL_ROW
-const MLRequestSpec* const kControlVariants[] = {kControlRequests[0], kControlRequests[1], kControlRequests[2],
+const MLRequestRow* const kControlVariants[] = {kControlRequests[0], kControlRequests[1], kControlRequests[2],
                                                  kControlRequests[3], kControlRequests[4], kControlRequests[5],
                                                  kControlRequests[6], kControlRequests[7]};
 u16 ControlVariant(const ML_TASK* t)
 {
     return static_cast<u16>(static_cast<const ControlRecord*>(t->callerBuffer)->selector - 1);
 }
-const MLAtomSpec kControlSpec = {ATOM_CONTROL, ML_FORM_REQUESTS, &g_controlStatus, ControlCompletion,
+const MLAtomRow kControlRow = {ATOM_CONTROL, ML_FORM_REQUESTS, &g_controlStatus, ControlCompletion,
                                  sizeof(ControlRecord), ML_CLEAR_NONE, ControlVariant, kControlVariants, nullptr, 0,
                                  nullptr, nullptr, 0};
 
@@ -131,9 +131,9 @@ const MLItem kPortCounts[] = {
     {MLEnt({1, 12, 3, 0}), {0, 2, MLC_LOW16, 0}, 0},
     {MLEnt({1, 12, 4, 0}), {2, 2, MLC_LOW16, 0}, 0},
 };
-const MLRequestSpec kPortCountRequests[] = {{SNMP_PDU_GET, kPortCounts, 2, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec* const kPortCountVariants[] = {kPortCountRequests};
-const MLAtomSpec kPortCountSpec = {ATOM_PORT_COUNT, ML_FORM_REQUESTS, &g_portCountStatus, PortCountCompletion,
+const MLRequestRow kPortCountRequests[] = {{SNMP_PDU_GET, kPortCounts, 2, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow* const kPortCountVariants[] = {kPortCountRequests};
+const MLAtomRow kPortCountRow = {ATOM_PORT_COUNT, ML_FORM_REQUESTS, &g_portCountStatus, PortCountCompletion,
                                    sizeof(PortCountRecord), ML_CLEAR_NONE, nullptr, kPortCountVariants, nullptr, 0,
                                    nullptr, nullptr, 0};
 
@@ -151,11 +151,11 @@ const MLItem kClockNew[] = {
     {MLEnt({1, 9, 2, 0}), {kGmt, 4, MLC_U32, 0}, 0},
     {MLEnt({1, 9, 1, 0}), {kThird, 4, MLC_U32, 0}, 0},
 };
-const MLRequestSpec kClockGetOld[] = {{SNMP_PDU_GET, kClockOld, 2, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
+const MLRequestRow kClockGetOld[] = {{SNMP_PDU_GET, kClockOld, 2, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
                                       ML_REQUESTS_END};
-const MLRequestSpec kClockGetNew[] = {{SNMP_PDU_GET, kClockNew, 3, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
+const MLRequestRow kClockGetNew[] = {{SNMP_PDU_GET, kClockNew, 3, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
                                       ML_REQUESTS_END};
-const MLRequestSpec* const kClockGetVariants[] = {kClockGetOld, kClockGetNew};
+const MLRequestRow* const kClockGetVariants[] = {kClockGetOld, kClockGetNew};
 
 const MLItem kClockSetOld[] = {
     {MLEnt({1, 3, 4, 1, 0}), {kTime, 4, MLC_SET_INTEGER, 0}, 0},
@@ -167,21 +167,21 @@ const MLItem kClockSetNew[] = {
     {MLEnt({1, 9, 1, 0}), {kThird, 4, MLC_SET_INTEGER, 0}, 0},
 };
 // The three-object set writes back the third clock value as the device has it.
-const MLRequestSpec kClockSetOldRequests[] = {{SNMP_PDU_SET, kClockSetOld, 2, 0, nullptr, 0, 0, 0},
+const MLRequestRow kClockSetOldRequests[] = {{SNMP_PDU_SET, kClockSetOld, 2, 0, nullptr, 0, 0, 0},
                                               ML_REQUESTS_END};
-const MLRequestSpec kClockSetNewRequests[] = {{SNMP_PDU_GET, kClockNew + 2, 1, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
+const MLRequestRow kClockSetNewRequests[] = {{SNMP_PDU_GET, kClockNew + 2, 1, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0},
                                               {SNMP_PDU_SET, kClockSetNew, 3, 0, nullptr, 0, 0, 0},
                                               ML_REQUESTS_END};
-const MLRequestSpec* const kClockSetVariants[] = {kClockSetOldRequests, kClockSetNewRequests};
+const MLRequestRow* const kClockSetVariants[] = {kClockSetOldRequests, kClockSetNewRequests};
 
 u16 ClockVariant(const ML_TASK* t)
 {
     return (t->deviceSocket == 0x4000 || t->deviceSocket == ML_SOCKET_NATIVE) ? 0 : 1;
 }
-const MLAtomSpec kClockGetSpec = {ATOM_DATE_TIME, ML_FORM_REQUESTS, &g_dateTimeStatus, DateTimeCompletion,
+const MLAtomRow kClockGetRow = {ATOM_DATE_TIME, ML_FORM_REQUESTS, &g_dateTimeStatus, DateTimeCompletion,
                                   sizeof(DeviceTimeRecord), ML_CLEAR_RECORD, ClockVariant, kClockGetVariants,
                                   nullptr, 0, nullptr, nullptr, 0};
-const MLAtomSpec kClockSetSpec = {ATOM_DATE_TIME, ML_FORM_REQUESTS, &g_dateTimeStatus, DateTimeCompletion,
+const MLAtomRow kClockSetRow = {ATOM_DATE_TIME, ML_FORM_REQUESTS, &g_dateTimeStatus, DateTimeCompletion,
                                   sizeof(DeviceTimeRecord), ML_CLEAR_NONE, ClockVariant, kClockSetVariants,
                                   nullptr, 0, nullptr, nullptr, 0};
 
@@ -201,10 +201,10 @@ const MLItem kGeneral[] = {
     {MLEnt({4, 2, 20, 0}), {offsetof(GeneralInfoRecord, value4220), 2, MLC_LOW16, 0}, 0},
 };
 // Variant 1 reads four objects, 3 nine and 2 all eleven.
-const MLRequestSpec kGeneral4[] = {{SNMP_PDU_GET, kGeneral, 4, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec kGeneral11[] = {{SNMP_PDU_GET, kGeneral, 11, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec kGeneral9[] = {{SNMP_PDU_GET, kGeneral, 9, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec* const kGeneralVariants[] = {kGeneral4, kGeneral4, kGeneral11, kGeneral9};
+const MLRequestRow kGeneral4[] = {{SNMP_PDU_GET, kGeneral, 4, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow kGeneral11[] = {{SNMP_PDU_GET, kGeneral, 11, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow kGeneral9[] = {{SNMP_PDU_GET, kGeneral, 9, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow* const kGeneralVariants[] = {kGeneral4, kGeneral4, kGeneral11, kGeneral9};
 
 u16 GeneralVariant(const ML_TASK* t)
 {
@@ -214,13 +214,13 @@ u16 GeneralVariant(const ML_TASK* t)
     u16 type = t->address.serverType;
     return (type == 0x01CD || type == 0x056B || type == 0x056D) ? 3 : 2;
 }
-const MLAtomSpec kGeneralSpec = {ATOM_GENERAL_INFO, ML_FORM_REQUESTS, &g_generalStatus, GeneralCompletion,
+const MLAtomRow kGeneralRow = {ATOM_GENERAL_INFO, ML_FORM_REQUESTS, &g_generalStatus, GeneralCompletion,
                                  sizeof(GeneralInfoRecord), ML_CLEAR_RECORD, GeneralVariant, kGeneralVariants,
                                  nullptr, 0, nullptr, nullptr, 0};
 
 } // namespace
 
-u32 MLGetIdentity(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetIdentity, kIdentitySpec); }
+u32 MLGetIdentity(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetIdentity, kIdentityRow); }
 u32 MLGetVersionInfo(const MLGetArgs& a) { return MLOpsFrameworkGet(a, MLGetVersionInfo); }
 u32 MLGetPortCount(const MLGetArgs& a) { return MLOpsFrameworkGet(a, MLGetPortCount); }
 u32 MLGetDateTime(const MLGetArgs& a) { return MLOpsFrameworkGet(a, MLGetDateTime); }
@@ -252,13 +252,13 @@ u32 MLSetDateTime(const MLSetArgs& a)
 
 void MLInstallIdentityHandlers(const MLHandlerInstaller& install)
 {
-    MLRegisterAtomSpec(ATOM_VERSION_INFO, &kVersionSpec);
-    MLRegisterSetSpec(ATOM_CONTROL, &kControlSpec);
-    MLRegisterAtomSpec(ATOM_PORT_COUNT, &kPortCountSpec);
-    MLRegisterAtomSpec(ATOM_DATE_TIME, &kClockGetSpec);
-    MLRegisterSetSpec(ATOM_DATE_TIME, &kClockSetSpec);
-    MLRegisterAtomSpec(ATOM_GENERAL_INFO, &kGeneralSpec);
-    MLRegisterAtomSpec(ATOM_GENERAL_INFO_ALT, &kGeneralSpec);
+    MLRegisterAtomRow(ATOM_VERSION_INFO, &kVersionRow);
+    MLRegisterSetRow(ATOM_CONTROL, &kControlRow);
+    MLRegisterAtomRow(ATOM_PORT_COUNT, &kPortCountRow);
+    MLRegisterAtomRow(ATOM_DATE_TIME, &kClockGetRow);
+    MLRegisterSetRow(ATOM_DATE_TIME, &kClockSetRow);
+    MLRegisterAtomRow(ATOM_GENERAL_INFO, &kGeneralRow);
+    MLRegisterAtomRow(ATOM_GENERAL_INFO_ALT, &kGeneralRow);
     install.get(ML_REQ_GET, ATOM_IDENTITY, MLGetIdentity);
     install.get(ML_REQ_GET, ATOM_VERSION_INFO, MLGetVersionInfo);
     install.set(ATOM_CONTROL, MLSetControl);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/core/mlmem.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers.h"
@@ -24,10 +24,10 @@ const MLItem kExcerpt[] = {
     {{}, {ML_BLOCK_LAST, 1, MLC_RAW, offsetof(DeviceBlockExcerpt, last)}, 0},
     {{}, {ML_BLOCK_SETTINGS, 8, MLC_RAW, offsetof(DeviceBlockExcerpt, settings)}, 0},
 };
-const MLRequestSpec kBlockRequests[] = {
+const MLRequestRow kBlockRequests[] = {
     {ML_PDU_NATIVE, kExcerpt, 2, 0, kReadBlock, 1, ML_DEVICE_BLOCK_SIZE, 0}, ML_REQUESTS_END};
-const MLRequestSpec* const kBlockVariants[] = {kBlockRequests};
-const MLAtomSpec kBlockSpec = {ATOM_DEVICE_BLOCK, ML_FORM_REQUESTS, &g_blockStatus, BlockCompletion,
+const MLRequestRow* const kBlockVariants[] = {kBlockRequests};
+const MLAtomRow kBlockRow = {ATOM_DEVICE_BLOCK, ML_FORM_REQUESTS, &g_blockStatus, BlockCompletion,
                                sizeof(DeviceBlockExcerpt), ML_CLEAR_NONE, nullptr, kBlockVariants, nullptr, 0,
                                nullptr, nullptr, 0};
 
@@ -47,12 +47,12 @@ const MLItem kSummary[] = {
 };
 // The last object exists only from image version 1.1 on, other than 1.0 of major 1.
 constexpr u16 kImageMajor = kSummaryBlock + ML_BLOCK_IMAGE_VERSION;
-const MLRequestSpec kSummaryRequests[] = {
+const MLRequestRow kSummaryRequests[] = {
     {ML_PDU_NATIVE, kSummaryBlockItem, 1, 0, kReadBlock, 1, ML_DEVICE_BLOCK_SIZE, 0},
     {SNMP_PDU_GET, kSummary, 8, ML_REQ_CHECK_FIRST | ML_REQ_LAST_IF, nullptr, 0, 0, kImageMajor},
     ML_REQUESTS_END};
-const MLRequestSpec* const kSummaryVariants[] = {kSummaryRequests};
-const MLAtomSpec kSummarySpec = {ATOM_DEVICE_SUMMARY, ML_FORM_REQUESTS, &g_blockStatus, BlockCompletion,
+const MLRequestRow* const kSummaryVariants[] = {kSummaryRequests};
+const MLAtomRow kSummaryRow = {ATOM_DEVICE_SUMMARY, ML_FORM_REQUESTS, &g_blockStatus, BlockCompletion,
                                  sizeof(DeviceSummaryRecord), ML_CLEAR_RECORD, nullptr, kSummaryVariants, nullptr, 0,
                                  nullptr, nullptr, 0};
 
@@ -66,7 +66,7 @@ const MLItem kSummarySet[] = {
     {MLEnt({1, 5, 3, 0}), {offsetof(DeviceSummaryRecord, digest), 28, MLC_SET_STRING, 16}, 0},
     {MLEnt({2, 2, 5, 1, 0}), {offsetof(DeviceSummaryRecord, value2251), 4, MLC_SET_INTEGER, 0}, 0},
 };
-const MLRequestSpec kSummarySetRequest = {SNMP_PDU_SET, kSummarySet, 8, ML_REQ_LAST_IF, nullptr, 0, 0, kImageMajor};
+const MLRequestRow kSummarySetRequest = {SNMP_PDU_SET, kSummarySet, 8, ML_REQ_LAST_IF, nullptr, 0, 0, kImageMajor};
 
 // --- atoms 10 and 11: port users -----------------------------------------------------------------
 
@@ -82,7 +82,7 @@ const MLItem kUsersFromBlock[] = {
     {{}, {ML_BLOCK_FREE_MEMORY, 4, MLC_NATIVE_BE32, offsetof(DeviceStatusBlock, freeMemory)}, 0},
     {{}, {ML_BLOCK_TOTAL_MEMORY, 4, MLC_NATIVE_BE32, offsetof(DeviceStatusBlock, totalMemory)}, 0},
 };
-const MLRequestSpec kUsersBlock = {ML_PDU_NATIVE, kUsersFromBlock, 9, 0, kReadBlock, 1, ML_DEVICE_BLOCK_SIZE, 0};
+const MLRequestRow kUsersBlock = {ML_PDU_NATIVE, kUsersFromBlock, 9, 0, kReadBlock, 1, ML_DEVICE_BLOCK_SIZE, 0};
 const MLItem kUsersPort[] = {
     {MLEnt({2, 2, 1, 1, 1, 1, 1}), {kPort1 + offsetof(PortStatusRecord, portName), 48, MLC_TEXT, 0}, 0},
     {MLEnt({2, 2, 1, 1, 1, 5, 1}), {kPort1 + offsetof(PortStatusRecord, userName), 33, MLC_TEXT, 0}, 0},
@@ -93,7 +93,7 @@ const MLItem kUsersHeader[] = {
     {MLEnt({2, 2, 1, 1, 1, 5, 1}), {offsetof(DeviceStatusBlock, digest), 28, MLC_TEXT, 0}, 0},
     {MLEnt({2, 2, 1, 1, 1, 4, 1}), {offsetof(DeviceStatusBlock, mode), 4, MLC_U32, 0}, 0},
 };
-const MLRequestSpec kUsersSnmp[2] = {{SNMP_PDU_GET, kUsersPort, 3, 0, nullptr, 0, 0, 0},
+const MLRequestRow kUsersSnmp[2] = {{SNMP_PDU_GET, kUsersPort, 3, 0, nullptr, 0, 0, 0},
                                      {SNMP_PDU_GET, kUsersHeader, 3, 0, nullptr, 0, 0, 0}};
 
 // --- atom 40: the string list ---------------------------------------------------------------------
@@ -117,9 +117,9 @@ u32 DeliverStrings(ML_TASK* t, u16, u8* record)
     }
     return ML_END_OF_LIST;
 }
-const MLRequestSpec kStringRequests[] = {{ML_PDU_NATIVE, nullptr, 0, 0, kReadStrings, 4, 4, 0}, ML_REQUESTS_END};
-const MLRequestSpec* const kStringVariants[] = {kStringRequests};
-const MLAtomSpec kStringsSpec = {ATOM_NATIVE_STRINGS, ML_FORM_REQUESTS, &g_stringsStatus, StringsCompletion,
+const MLRequestRow kStringRequests[] = {{ML_PDU_NATIVE, nullptr, 0, 0, kReadStrings, 4, 4, 0}, ML_REQUESTS_END};
+const MLRequestRow* const kStringVariants[] = {kStringRequests};
+const MLAtomRow kStringsRow = {ATOM_NATIVE_STRINGS, ML_FORM_REQUESTS, &g_stringsStatus, StringsCompletion,
                                  ML_NATIVE_STRING_SIZE, ML_CLEAR_NONE, nullptr, kStringVariants, nullptr, 0,
                                  nullptr, DeliverStrings, 0};
 
@@ -148,9 +148,9 @@ u32 WriteBlock(const MLSetArgs& a, const u8* block, u8* reply)
 
 } // namespace
 
-u32 MLGetDeviceBlock(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetDeviceBlock, kBlockSpec); }
-u32 MLGetDeviceSummary(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetDeviceSummary, kSummarySpec); }
-u32 MLGetNativeStrings(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetNativeStrings, kStringsSpec); }
+u32 MLGetDeviceBlock(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetDeviceBlock, kBlockRow); }
+u32 MLGetDeviceSummary(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetDeviceSummary, kSummaryRow); }
+u32 MLGetNativeStrings(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetNativeStrings, kStringsRow); }
 
 u32 MLSetDeviceBlock(const MLSetArgs& a)
 {
@@ -232,7 +232,7 @@ u32 MLGetPortUsers(const MLGetArgs& a)
             t->directCallback(0, record);
         }
     }
-    const MLRequestSpec& q = kUsersSnmp[alt ? 1 : 0];
+    const MLRequestRow& q = kUsersSnmp[alt ? 1 : 0];
     t->address.socket = ML_SOCKET_SNMP;
     SnmpFreeVarBinds(t->snmpContext);
     t->snmpContext->pduType = SNMP_PDU_GET;

@@ -1,7 +1,7 @@
 // Operating mode (atom 0) and device command (atom 1): rows over the engine.
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers.h"
 
@@ -23,16 +23,16 @@ const MLItem kModeIndex[] = {{{}, {0, 1, MLC_OPMODE_INDEX, 0}, 0}};
 const MLItem kModeObject[] = {{MLEnt({1, 3, 1, 1, 0}), {0, 4, MLC_OPMODE_SNMP, 0}, 0}};
 const MLItem kBapStatus[] = {{{}, {0, 1, MLC_BAP_STATUS, 0}, 0}};
 
-const MLRequestSpec kGetNative[] = {{ML_PDU_NATIVE, kModeIndex, 1, 0, kReadMode, 1, 1, 0}, ML_REQUESTS_END};
-const MLRequestSpec kGetSnmp[] = {{SNMP_PDU_GET, kModeObject, 1, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec* const kGetVariants[] = {kGetNative, kGetSnmp};
+const MLRequestRow kGetNative[] = {{ML_PDU_NATIVE, kModeIndex, 1, 0, kReadMode, 1, 1, 0}, ML_REQUESTS_END};
+const MLRequestRow kGetSnmp[] = {{SNMP_PDU_GET, kModeObject, 1, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow* const kGetVariants[] = {kGetNative, kGetSnmp};
 
 u16 GetVariant(const ML_TASK* t)
 {
     return MLOpModeVariant(t->address.serverType, t->deviceSocket) == ML_OPMODE_SNMP ? 1 : 0;
 }
 
-const MLAtomSpec kGetSpec = {ATOM_OPMODE, ML_FORM_REQUESTS, &g_opModeStatus, OpModeCompletion, 4, ML_CLEAR_RECORD,
+const MLAtomRow kGetRow = {ATOM_OPMODE, ML_FORM_REQUESTS, &g_opModeStatus, OpModeCompletion, 4, ML_CLEAR_RECORD,
                              GetVariant, kGetVariants, nullptr, 0, nullptr, nullptr, 0};
 
 // The set: one row per code group; the native codes first, then the SNMP values.
@@ -45,13 +45,13 @@ const MLItem kSetValue[3][1] = {
     {{MLEnt({1, 3, 1, 1, 0}), {0, 4, MLC_SET_CONST, 3}, 0}},
 };
 const i32 kCommandArgument[3] = {3, 5, 2};
-const MLRequestSpec kSetNative1[] = {{ML_PDU_NATIVE, kBapStatus, 1, 0, kSetMode1, 1, 1, 0}, ML_REQUESTS_END};
-const MLRequestSpec kSetNative2[] = {{ML_PDU_NATIVE, kBapStatus, 1, 0, kSetMode2, 1, 1, 0}, ML_REQUESTS_END};
-const MLRequestSpec kSetNative4[] = {{ML_PDU_NATIVE, kBapStatus, 1, 0, kSetMode4, 1, 1, 0}, ML_REQUESTS_END};
-const MLRequestSpec kSetSnmp1[] = {{SNMP_PDU_SET, kSetValue[0], 1, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec kSetSnmp2[] = {{SNMP_PDU_SET, kSetValue[1], 1, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec kSetSnmp3[] = {{SNMP_PDU_SET, kSetValue[2], 1, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec* const kSetVariants[] = {kSetNative1, kSetNative2, kSetNative4, kSetSnmp1, kSetSnmp2, kSetSnmp3};
+const MLRequestRow kSetNative1[] = {{ML_PDU_NATIVE, kBapStatus, 1, 0, kSetMode1, 1, 1, 0}, ML_REQUESTS_END};
+const MLRequestRow kSetNative2[] = {{ML_PDU_NATIVE, kBapStatus, 1, 0, kSetMode2, 1, 1, 0}, ML_REQUESTS_END};
+const MLRequestRow kSetNative4[] = {{ML_PDU_NATIVE, kBapStatus, 1, 0, kSetMode4, 1, 1, 0}, ML_REQUESTS_END};
+const MLRequestRow kSetSnmp1[] = {{SNMP_PDU_SET, kSetValue[0], 1, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow kSetSnmp2[] = {{SNMP_PDU_SET, kSetValue[1], 1, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow kSetSnmp3[] = {{SNMP_PDU_SET, kSetValue[2], 1, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow* const kSetVariants[] = {kSetNative1, kSetNative2, kSetNative4, kSetSnmp1, kSetSnmp2, kSetSnmp3};
 
 u16 CodeGroup(u32 mode)
 {
@@ -101,7 +101,7 @@ u32 PrepareSet(ML_TASK* t, const MLGetArgs*, u8* record)
     return 0;
 }
 
-const MLAtomSpec kSetSpec = {ATOM_OPMODE, ML_FORM_REQUESTS, &g_opModeStatus, OpModeCompletion, 4, ML_CLEAR_NONE,
+const MLAtomRow kSetRow = {ATOM_OPMODE, ML_FORM_REQUESTS, &g_opModeStatus, OpModeCompletion, 4, ML_CLEAR_NONE,
                              nullptr, kSetVariants, nullptr, 0, PrepareSet, nullptr, 0};
 
 const MLItem kCommandItems[] = {
@@ -111,7 +111,7 @@ const MLItem kCommandItems[] = {
     {MLEnt({2, 1, 2, 8, 0}), {88, 80, MLC_SET_STRING, 0}, 0},
     {MLEnt({2, 1, 2, 1, 0}), {168, 4, MLC_SET_TICKS, 0}, 0},
 };
-const MLRequestSpec kCommand = {SNMP_PDU_SET, kCommandItems, 5, 0, nullptr, 0, 0, 0};
+const MLRequestRow kCommand = {SNMP_PDU_SET, kCommandItems, 5, 0, nullptr, 0, 0, 0};
 
 } // namespace
 
@@ -179,8 +179,8 @@ u32 MLSetDeviceCommand(const MLSetArgs& a)
 
 void MLInstallModeHandlers(const MLHandlerInstaller& install)
 {
-    MLRegisterAtomSpec(ATOM_OPMODE, &kGetSpec);
-    MLRegisterSetSpec(ATOM_OPMODE, &kSetSpec);
+    MLRegisterAtomRow(ATOM_OPMODE, &kGetRow);
+    MLRegisterSetRow(ATOM_OPMODE, &kSetRow);
     install.get(ML_REQ_GET, ATOM_OPMODE, MLGetOpMode);
     install.set(ATOM_OPMODE, MLSetOpMode);
     install.set(ATOM_DEVICE_COMMAND, MLSetDeviceCommand);

@@ -1,5 +1,5 @@
 // Operation handlers of the atoms 0 to 62, installed into the handler tables.
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/handlers.h"
 #include "msglib/ops/handlers_info.h"
 

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_info.h"
+#include "msglib/records_info.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/ops/values.h"
 
@@ -82,7 +82,7 @@ u32 LookUpPort(ML_TASK* t, u32 port, RouteName* out)
     return r == ML_ERR_CANCELLED || r == ML_ERR_COMMS ? u32{ML_ERR_TIMEOUT} : r;
 }
 
-u32 JoinPort(ML_TASK* t, const MLWalkSpec&, u8* record, u16 row)
+u32 JoinPort(ML_TASK* t, const MLWalkRow&, u8* record, u16 row)
 {
     if (row == 0) {
         MLRouteNameCacheFree(); // a walk of its own
@@ -104,8 +104,8 @@ u32 JoinPort(ML_TASK* t, const MLWalkSpec&, u8* record, u16 row)
     return ML_MORE_DATA;
 }
 
-const MLWalkSpec kRtmpWalk[] = {{kRtmpColumns, 7, 0, 0, 0, ML_NO_COUNT, 2, ML_WALK_WIDE, JoinPort}};
-const MLAtomSpec kRoutesSpec = {ATOM_APPLETALK_ROUTES, ML_FORM_COLUMN_WALK, ML_REPLY_WORD(ATOM_APPLETALK_ROUTES),
+const MLWalkRow kRtmpWalk[] = {{kRtmpColumns, 7, 0, 0, 0, ML_NO_COUNT, 2, ML_WALK_WIDE, JoinPort}};
+const MLAtomRow kRoutesRow = {ATOM_APPLETALK_ROUTES, ML_FORM_COLUMN_WALK, ML_REPLY_WORD(ATOM_APPLETALK_ROUTES),
                                 sizeof(RR), ML_CLEAR_NONE, nullptr, nullptr, kRtmpWalk, 1, nullptr, nullptr, 18};
 
 } // namespace
@@ -126,6 +126,6 @@ u32 MLGetAppleTalkRoutes(const MLGetArgs& a)
 
 void MLInstallAppleTalkHandlers(const MLHandlerInstaller& install)
 {
-    MLRegisterAtomSpec(ATOM_APPLETALK_ROUTES, &kRoutesSpec);
+    MLRegisterAtomRow(ATOM_APPLETALK_ROUTES, &kRoutesRow);
     install.get(ML_REQ_GET, ATOM_APPLETALK_ROUTES, MLGetAppleTalkRoutes);
 }

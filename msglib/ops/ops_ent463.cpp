@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/core/mlmem.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_stats.h"
+#include "msglib/records_stats.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/ops/values.h"
 
@@ -19,7 +19,7 @@ using RW = Ent463Row;
 constexpr MLItem Col(MLOid oid, u16 offset, u16 width, u8 conv) { return {oid, {offset, width, conv, 0}, 0}; }
 const MLItem kScalars[] = {Col(MLEnt({4, 6, 3, 1, 0}), offsetof(ER, scalar1), 4, MLC_U32),
                            Col(MLEnt({4, 6, 3, 2, 0}), offsetof(ER, scalar2), 4, MLC_U32)};
-const MLRequestSpec kScalarRequest = {SNMP_PDU_GET, kScalars, 2, 0, nullptr, 0, 0, 0};
+const MLRequestRow kScalarRequest = {SNMP_PDU_GET, kScalars, 2, 0, nullptr, 0, 0, 0};
 constexpr MLOid Column(u16 c) { return MLEnt({4, 6, 3, 3, 1, c}); }
 // Columns 2 to 9; column 8 goes through the row's pointer (see Column8).
 const MLItem kColumns[] = {
@@ -28,7 +28,7 @@ const MLItem kColumns[] = {
     Col(Column(6), offsetof(RW, column6), sizeof(RW::column6), MLC_TEXT), Col(Column(7), offsetof(RW, column7), 4, MLC_U32),
     Col(Column(8), 0, 0, MLC_NONE),                      Col(Column(9), offsetof(RW, column9), 4, MLC_U32),
 };
-const MLRequestSpec kRowRequest = {SNMP_PDU_GETNEXT, kColumns, 8, 0, nullptr, 0, 0, 0};
+const MLRequestRow kRowRequest = {SNMP_PDU_GETNEXT, kColumns, 8, 0, nullptr, 0, 0, 0};
 constexpr u16 kRoom = 4;
 constexpr u32 kNoSuchName = 2, kLastColumn = 8;
 

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_info.h"
+#include "msglib/records_info.h"
 #include "msglib/ops/values.h"
 
 namespace {
@@ -30,7 +30,7 @@ const MLItem kProtocolColumns[] = {
     Port({1, 10, 1, 1, 6}, offsetof(PS, lanAnswer), 1, MLC_LOW8, 5),
 };
 // The short list has no LAN-to-LAN columns: their states are 1 ("n/a").
-u32 ShortProtocolRow(ML_TASK*, const MLWalkSpec&, u8* record, u16)
+u32 ShortProtocolRow(ML_TASK*, const MLWalkRow&, u8* record, u16)
 {
     auto* r = reinterpret_cast<PS*>(record);
     r->lanOriginate = r->lanAnswer = 1;
@@ -53,7 +53,7 @@ const MLItem kConfigColumns[] = {
 // The port number is the row's instance (slot 0).
 u8 RowPort(const ML_TASK* t) { return static_cast<u8>(t->work[0]); }
 
-u32 ConfigRow(ML_TASK* t, const MLWalkSpec& w, u8* record, u16)
+u32 ConfigRow(ML_TASK* t, const MLWalkRow& w, u8* record, u16)
 {
     auto* r = reinterpret_cast<PC*>(record);
     r->port = RowPort(t);
@@ -80,7 +80,7 @@ const MLItem kSessionColumns[] = {
 };
 constexpr u8 kMaxSessionPort = 8;
 
-u32 SessionRow(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
+u32 SessionRow(ML_TASK* t, const MLWalkRow&, u8* record, u16)
 {
     if (t->work[0] > kMaxSessionPort) {
         return ML_END_OF_LIST;
@@ -107,7 +107,7 @@ const MLItem kModemColumns[] = {
 };
 
 // A modem row that names another port (the table may skip one) is not this port's.
-u32 ModemRow(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
+u32 ModemRow(ML_TASK* t, const MLWalkRow&, u8* record, u16)
 {
     auto* r = reinterpret_cast<MS*>(record);
     r->port = RowPort(t);
@@ -131,7 +131,7 @@ const MLItem kEnt463Columns[] = {
 };
 
 // Only rows that pass the caller's filter are delivered.
-u32 FilteredRow(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
+u32 FilteredRow(ML_TASK* t, const MLWalkRow&, u8* record, u16)
 {
     auto* r = reinterpret_cast<E3*>(record);
     r->column8Below16 = r->column8 < 16 ? 1 : 0;
@@ -188,16 +188,16 @@ const MLItem kZoneColumns[] = {
 
 // Walks: port pages take one sub-identifier per column slot, the others up to four.
 constexpr u16 kAnyPort = 0xFFFF;
-constexpr MLWalkSpec Ports(const MLItem* columns, u8 count, ML_ROW_HOOK row)
+constexpr MLWalkRow Ports(const MLItem* columns, u8 count, ML_ROW_HOOK row)
 {
     return {columns, count, 0, 0, 0, ML_NO_COUNT, kAnyPort, 0, row};
 }
-constexpr MLWalkSpec Wide(const MLItem* columns, u8 count, ML_ROW_HOOK row = nullptr, u8 startZeros = 1)
+constexpr MLWalkRow Wide(const MLItem* columns, u8 count, ML_ROW_HOOK row = nullptr, u8 startZeros = 1)
 {
     return {columns, count, 0, 0, 0, ML_NO_COUNT, 4, ML_WALK_WIDE, row, startZeros};
 }
 
-const MLWalkSpec kWalks[] = {
+const MLWalkRow kWalks[] = {
     Ports(kProtocolColumns, 4, ShortProtocolRow), Ports(kProtocolColumns, 6, nullptr),
     Ports(kConfigColumns, 7, ConfigRow),          Ports(kConfigColumns, 8, ConfigRow),
     Ports(kSessionColumns, 4, SessionRow),        Ports(kSessionColumns, 11, SessionRow),
@@ -206,13 +206,13 @@ const MLWalkSpec kWalks[] = {
     Wide(kIpRouteColumns, 12),                    Wide(kZoneColumns, 4, nullptr, 4),
 };
 
-constexpr MLAtomSpec Walk(u8 atom, u32* word, ML_COMPLETION completion, u16 size, const MLWalkSpec* walk, u16 tag)
+constexpr MLAtomRow Walk(u8 atom, u32* word, ML_COMPLETION completion, u16 size, const MLWalkRow* walk, u16 tag)
 {
     return {atom, ML_FORM_COLUMN_WALK, word, completion, size, ML_CLEAR_NONE, nullptr, nullptr, walk, 1,
             nullptr, nullptr, tag};
 }
 
-const MLAtomSpec kSpecs[] = {
+const MLAtomRow kPortPageRows[] = {
     Walk(ATOM_INFO_PAGE_13, ML_REPLY_WORD(ATOM_INFO_PAGE_13), sizeof(PS), &kWalks[0], 13),
     Walk(ATOM_INFO_PAGE_13_ALT, ML_REPLY_WORD(ATOM_INFO_PAGE_13), sizeof(PS), &kWalks[1],
          13),
@@ -257,8 +257,8 @@ u32 MLGetZoneList(const MLGetArgs& a) { return RowsWalk(a, MLGetZoneList, false)
 
 void MLInstallInfoHandlers(const MLHandlerInstaller& install)
 {
-    for (const MLAtomSpec& s : kSpecs) {
-        MLRegisterAtomSpec(s.atom, &s);
+    for (const MLAtomRow& s : kPortPageRows) {
+        MLRegisterAtomRow(s.atom, &s);
     }
     install.get(ML_REQ_GET, ATOM_INFO_PAGE_13, MLGetProtocolStates);
     install.get(ML_REQ_GET, ATOM_INFO_PAGE_13_ALT, MLGetProtocolStates);

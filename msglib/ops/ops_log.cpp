@@ -2,12 +2,12 @@
 // 34, 47): single-function row reads on the engine, and the log's clear.
 #include <cstddef>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/ops/engine_rows.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_stats.h"
+#include "msglib/records_stats.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr MLItem Column(MLOid oid, u16 offset, u16 width = 4, u8 conv = MLC_U32)
 {
     return {oid, {offset, width, conv, 0}, 0};
 }
-constexpr MLAtomSpec Words(u8 atom, u32* word, ML_COMPLETION completion, u16 size)
+constexpr MLAtomRow Words(u8 atom, u32* word, ML_COMPLETION completion, u16 size)
 {
     return {atom, ML_FORM_REQUESTS, word, completion, size, ML_CLEAR_NONE, nullptr, nullptr, nullptr, 0,
             nullptr, nullptr, 0};
@@ -24,7 +24,7 @@ constexpr MLAtomSpec Words(u8 atom, u32* word, ML_COMPLETION completion, u16 siz
 // --- atom 31: count E.1.6.1.0, rows E.1.6.3.1.c.n ----------------------------------------------
 using AR = ActivityRecord;
 const MLItem kLogCount[] = {Column(MLEnt({1, 6, 1, 0}), offsetof(AR, entryCount))};
-const MLRequestSpec kLogScalar = {SNMP_PDU_GET, kLogCount, 1, 0, nullptr, 0, 0, 0};
+const MLRequestRow kLogScalar = {SNMP_PDU_GET, kLogCount, 1, 0, nullptr, 0, 0, 0};
 const MLItem kLogColumns[] = {
     Column(MLEnt({1, 6, 3, 1, 1}), offsetof(AR, entryNumber)),
     Column(MLEnt({1, 6, 3, 1, 2}), offsetof(AR, priority)),
@@ -37,7 +37,7 @@ const MLItem kLogColumns[] = {
 };
 
 // Every entry record carries the announced count's low 16 bits.
-u32 LogCount(ML_TASK* t, const MLRowReadSpec&, u8* record)
+u32 LogCount(ML_TASK* t, const MLRowReadRow&, u8* record)
 {
     reinterpret_cast<AR*>(record)->entryCount = t->walkCount;
     return 0;
@@ -48,7 +48,7 @@ using ER = Ent211Record;
 const MLItem kEnt211Scalars[] = {Column(MLEnt({2, 1, 1, 1, 0}), offsetof(ER, scalar1)),
                                  Column(MLEnt({2, 1, 1, 2, 0}), offsetof(ER, scalar2)),
                                  Column(MLEnt({2, 1, 1, 3, 0}), offsetof(ER, scalar3))};
-const MLRequestSpec kEnt211Scalar = {SNMP_PDU_GET, kEnt211Scalars, 3, 0, nullptr, 0, 0, 0};
+const MLRequestRow kEnt211Scalar = {SNMP_PDU_GET, kEnt211Scalars, 3, 0, nullptr, 0, 0, 0};
 const MLItem kEnt211Columns[] = {
     Column(MLEnt({2, 1, 1, 4, 1, 1}), offsetof(ER, column1)),
     Column(MLEnt({2, 1, 1, 4, 1, 2}), offsetof(ER, column2)),
@@ -62,7 +62,7 @@ const MLItem kEnt211Columns[] = {
 // --- atoms 33, 34: rs232Number, rs232PortTable ------------------------------------------------
 using RR = Rs232PortRecord;
 const MLItem kRs232Number[] = {Column(MLMib2({10, 33, 1, 0}), offsetof(RR, portCount))};
-const MLRequestSpec kRs232Scalar = {SNMP_PDU_GET, kRs232Number, 1, 0, nullptr, 0, 0, 0};
+const MLRequestRow kRs232Scalar = {SNMP_PDU_GET, kRs232Number, 1, 0, nullptr, 0, 0, 0};
 const MLItem kRs232Columns[] = {
     Column(MLMib2({10, 33, 2, 1, 1}), offsetof(RR, portIndex)),
     Column(MLMib2({10, 33, 2, 1, 2}), offsetof(RR, portType)),
@@ -76,22 +76,22 @@ const MLItem kRs232Columns[] = {
 constexpr u16 kTextBuffer = 546;
 const MLItem kEnt1122Column[] = {Column(MLEnt({1, 12, 2, 1, 1}), 0, kTextBuffer, MLC_TEXT)};
 
-const MLAtomSpec kLogWords = Words(ATOM_ACTIVITY_LOG, ML_REPLY_WORD(ATOM_ACTIVITY_LOG),
+const MLAtomRow kLogWords = Words(ATOM_ACTIVITY_LOG, ML_REPLY_WORD(ATOM_ACTIVITY_LOG),
                                    sizeof(AR));
-const MLAtomSpec kEnt211Words = Words(ATOM_ENT_2_1_1, ML_REPLY_WORD(ATOM_ENT_2_1_1), sizeof(ER));
-const MLAtomSpec kRs232Words = Words(ATOM_RS232, ML_REPLY_WORD(ATOM_RS232), sizeof(RR));
-const MLAtomSpec kEnt1122Words = Words(ATOM_ENT_1_12_2, ML_REPLY_WORD(ATOM_ENT_1_12_2), kTextBuffer);
+const MLAtomRow kEnt211Words = Words(ATOM_ENT_2_1_1, ML_REPLY_WORD(ATOM_ENT_2_1_1), sizeof(ER));
+const MLAtomRow kRs232Words = Words(ATOM_RS232, ML_REPLY_WORD(ATOM_RS232), sizeof(RR));
+const MLAtomRow kEnt1122Words = Words(ATOM_ENT_1_12_2, ML_REPLY_WORD(ATOM_ENT_1_12_2), kTextBuffer);
 
 // The Part's longest log row name is 14 sub-identifiers; the others keep four of instance.
-const MLRowReadSpec kLogRead = {&kLogWords, &kLogScalar, 0, ML_ROWS_COUNT16, MLEnt({1, 6, 3, 1, 1}), 12,
+const MLRowReadRow kLogRead = {&kLogWords, &kLogScalar, 0, ML_ROWS_COUNT16, MLEnt({1, 6, 3, 1, 1}), 12,
                                 kLogColumns, 8, 14, ML_END_OF_LIST, LogCount};
-const MLRowReadSpec kEnt211Read = {&kEnt211Words, &kEnt211Scalar, 0, 0, MLEnt({2, 1, 1, 4, 1, 1}), 13,
+const MLRowReadRow kEnt211Read = {&kEnt211Words, &kEnt211Scalar, 0, 0, MLEnt({2, 1, 1, 4, 1, 1}), 13,
                                    kEnt211Columns, 7, 17, ML_END_OF_LIST, nullptr};
-const MLRowReadSpec kRs232Count = {&kRs232Words, &kRs232Scalar, 9, ML_ROWS_SCALAR_ONLY, MLMib2({10, 33, 2, 1, 1, 0}),
+const MLRowReadRow kRs232Count = {&kRs232Words, &kRs232Scalar, 9, ML_ROWS_SCALAR_ONLY, MLMib2({10, 33, 2, 1, 1, 0}),
                                    11, kRs232Columns, 6, 15, ML_END_OF_LIST, nullptr};
-const MLRowReadSpec kRs232Read = {&kRs232Words, &kRs232Scalar, 9, 0, MLMib2({10, 33, 2, 1, 1, 0}),
+const MLRowReadRow kRs232Read = {&kRs232Words, &kRs232Scalar, 9, 0, MLMib2({10, 33, 2, 1, 1, 0}),
                                   11, kRs232Columns, 6, 15, ML_END_OF_LIST, nullptr};
-const MLRowReadSpec kEnt1122Read = {&kEnt1122Words, nullptr, 0, ML_ROWS_NO_GET, MLEnt({1, 12, 2, 1, 1, 0}), 12,
+const MLRowReadRow kEnt1122Read = {&kEnt1122Words, nullptr, 0, ML_ROWS_NO_GET, MLEnt({1, 12, 2, 1, 1, 0}), 12,
                                     kEnt1122Column, 1, BER_MAX_OID, ML_END_OF_LIST, nullptr};
 
 } // namespace

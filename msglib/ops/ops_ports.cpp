@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_info.h"
+#include "msglib/records_info.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/ops/values.h"
 
@@ -29,8 +29,8 @@ const MLItem kProtocolRow[] = {
     Get(MLEnt({1, 10, 1, 1, 3, 1}), 0, 0, MLC_PORT_FUNCTIONS, 0x8),
     Get(MLEnt({1, 10, 1, 1, 4, 1}), 0, 0, MLC_PORT_FUNCTIONS, 0x10),
 };
-const MLRequestSpec kProtocolRequest[] = {{SNMP_PDU_GET, kProtocolRow, 4, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec* const kProtocolVariants[] = {kProtocolRequest};
+const MLRequestRow kProtocolRequest[] = {{SNMP_PDU_GET, kProtocolRow, 4, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow* const kProtocolVariants[] = {kProtocolRequest};
 
 const MLItem kLines[] = {
     Row(MLEnt({1, 12, 1, 1, 2}), offsetof(PR, portName), sizeof(PR::portName), MLC_TEXT, 0),
@@ -59,7 +59,7 @@ const MLItem kModems[] = {
 };
 
 // A line row of atom 36 marks its record as a port row (modem kind 3).
-u32 PortRowKind(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
+u32 PortRowKind(ML_TASK* t, const MLWalkRow&, u8* record, u16)
 {
     u16 k = t->work[0];
     if (k >= 1 && k <= PORT_RECORD_COUNT) {
@@ -68,12 +68,12 @@ u32 PortRowKind(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
     return ML_MORE_DATA;
 }
 
-constexpr MLWalkSpec Rows(const MLItem* columns, u8 count, u8 flags, ML_ROW_HOOK row = nullptr)
+constexpr MLWalkRow Rows(const MLItem* columns, u8 count, u8 flags, ML_ROW_HOOK row = nullptr)
 {
     return {columns, count, 0, sizeof(PR), PORT_RECORD_COUNT, ML_NO_COUNT, 0xFFFF, flags, row};
 }
-const MLWalkSpec kPortWalks[] = {Rows(kLines, 7, ML_WALK_QUIET, PortRowKind), Rows(kSessions, 3, 0)};
-const MLWalkSpec kModemWalks[] = {Rows(kLines, 8, ML_WALK_QUIET), Rows(kSessions, 3, ML_WALK_QUIET),
+const MLWalkRow kPortWalks[] = {Rows(kLines, 7, ML_WALK_QUIET, PortRowKind), Rows(kSessions, 3, 0)};
+const MLWalkRow kModemWalks[] = {Rows(kLines, 8, ML_WALK_QUIET), Rows(kSessions, 3, ML_WALK_QUIET),
                                   Rows(kModems, 6, 0)};
 
 u32 ClearPortRows(ML_TASK*, const MLGetArgs*, u8* record)
@@ -82,13 +82,13 @@ u32 ClearPortRows(ML_TASK*, const MLGetArgs*, u8* record)
     return 0;
 }
 
-constexpr MLAtomSpec PortRows(u8 atom, const MLWalkSpec* walks, u8 count)
+constexpr MLAtomRow PortRows(u8 atom, const MLWalkRow* walks, u8 count)
 {
     return {atom, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_PORT_ROWS), PORT_RECORD_COUNT * sizeof(PR), ML_CLEAR_NONE,
             nullptr, kProtocolVariants, walks, count, ClearPortRows, nullptr, 0};
 }
-const MLAtomSpec kPortRowsSpec = PortRows(ATOM_PORT_ROWS, kPortWalks, 2);
-const MLAtomSpec kModemTableSpec = PortRows(ATOM_MODEM_TABLE, kModemWalks, 3);
+const MLAtomRow kPortRowsRow = PortRows(ATOM_PORT_ROWS, kPortWalks, 2);
+const MLAtomRow kModemTableRow = PortRows(ATOM_MODEM_TABLE, kModemWalks, 3);
 
 // --- atoms 12, 14: the first generation's image and port table -------------------------------
 const MLItem kImageScalars[] = {
@@ -114,10 +114,10 @@ const MLItem kImageScalars[] = {
     Get(MLEnt({4, 7, 1, 1, 1, 1}), offsetof(CI, setting471111), 4, MLC_U32),     // 0x01CD only
 };
 constexpr u8 kScalars = 18, kScalars01CD = 20;
-const MLRequestSpec kImageRequests[] = {{SNMP_PDU_GET, kImageScalars, kScalars, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-const MLRequestSpec kImageRequests01CD[] = {{SNMP_PDU_GET, kImageScalars, kScalars01CD, 0, nullptr, 0, 0, 0},
+const MLRequestRow kImageRequests[] = {{SNMP_PDU_GET, kImageScalars, kScalars, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+const MLRequestRow kImageRequests01CD[] = {{SNMP_PDU_GET, kImageScalars, kScalars01CD, 0, nullptr, 0, 0, 0},
                                             ML_REQUESTS_END};
-const MLRequestSpec* const kImageVariants[] = {kImageRequests, kImageRequests01CD};
+const MLRequestRow* const kImageVariants[] = {kImageRequests, kImageRequests01CD};
 
 constexpr MLOid OldPort(u16 column) { return MLEnt({2, 2, 1, 1, 1, column}); }
 const MLItem kOldPortColumns[] = {
@@ -135,7 +135,7 @@ const MLItem kOldPortColumns[] = {
 };
 
 // The image counts the rows it holds.
-u32 CountImageRow(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
+u32 CountImageRow(ML_TASK* t, const MLWalkRow&, u8* record, u16)
 {
     auto* image = reinterpret_cast<CI*>(record);
     u16 k = t->work[0];
@@ -145,10 +145,10 @@ u32 CountImageRow(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
     return ML_MORE_DATA;
 }
 
-const MLWalkSpec kImageWalk[] = {{kOldPortColumns, 11, offsetof(CI, ports), sizeof(PR), PORT_RECORD_COUNT,
+const MLWalkRow kImageWalk[] = {{kOldPortColumns, 11, offsetof(CI, ports), sizeof(PR), PORT_RECORD_COUNT,
                                   ML_NO_COUNT, 0xFFFF, ML_WALK_HEADER_TOO | ML_WALK_SYNC_ROWS_GO_ON,
                                   CountImageRow}};
-const MLWalkSpec kOldPortWalk[] = {Rows(kOldPortColumns, 11, ML_WALK_SYNC_ROWS_GO_ON)};
+const MLWalkRow kOldPortWalk[] = {Rows(kOldPortColumns, 11, ML_WALK_SYNC_ROWS_GO_ON)};
 
 u16 ImageVariant(const ML_TASK* t) { return t->address.serverType == 0x01CD ? 1 : 0; }
 u32 ClearImageCount(ML_TASK*, const MLGetArgs*, u8* record)
@@ -157,7 +157,7 @@ u32 ClearImageCount(ML_TASK*, const MLGetArgs*, u8* record)
     return 0;
 }
 
-const MLAtomSpec kImageSpec = {ATOM_LEGACY_CONFIG, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_LEGACY_CONFIG), sizeof(CI),
+const MLAtomRow kImageRow = {ATOM_LEGACY_CONFIG, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_LEGACY_CONFIG), sizeof(CI),
                                ML_CLEAR_NONE, ImageVariant, kImageVariants, kImageWalk, 1, ClearImageCount, nullptr, 0};
 
 // --- the image's set ---------------------------------------------------------------------------
@@ -185,9 +185,9 @@ const MLItem kPortSet[] = {
     Set(OldPort(9), offsetof(PR, speed), 4, MLC_SET_INTEGER),
     Set(OldPort(10), offsetof(PR, flowControl), 4, MLC_SET_INTEGER),
 };
-const MLRequestSpec kImageSetRequest = {SNMP_PDU_SET, kImageSet, 10, 0, nullptr, 0, 0, 0};
-const MLRequestSpec kImageSetRequest01CD = {SNMP_PDU_SET, kImageSet, 12, 0, nullptr, 0, 0, 0};
-const MLRequestSpec kPortSetRequest = {SNMP_PDU_SET, kPortSet, 7, 0, nullptr, 0, 0, 0};
+const MLRequestRow kImageSetRequest = {SNMP_PDU_SET, kImageSet, 10, 0, nullptr, 0, 0, 0};
+const MLRequestRow kImageSetRequest01CD = {SNMP_PDU_SET, kImageSet, 12, 0, nullptr, 0, 0, 0};
+const MLRequestRow kPortSetRequest = {SNMP_PDU_SET, kPortSet, 7, 0, nullptr, 0, 0, 0};
 
 } // namespace
 
@@ -203,7 +203,7 @@ void MLPortRowsClear(u16 n, void* buffer)
 // The console takes 0 or 0x8022 as the end of the port rows; the framework's end is 0.
 u32 MLGetPortRows(const MLGetArgs& a)
 {
-    const MLAtomSpec& s = a.atom == ATOM_MODEM_TABLE ? kModemTableSpec : kPortRowsSpec;
+    const MLAtomRow& s = a.atom == ATOM_MODEM_TABLE ? kModemTableRow : kPortRowsRow;
     u32 r = MLRunHeaderWalk(a, MLGetPortRows, s);
     return r == ML_END_OF_LIST ? 0u : r;
 }
@@ -212,15 +212,15 @@ u32 MLGetLegacyConfig(const MLGetArgs& a)
 {
     if (a.atom == ATOM_LEGACY_PORT_ROWS) {
         // atom 14 walks at once: a header of no bindings is never sent
-        static const MLRequestSpec kNoHeader[] = {{SNMP_PDU_GET, nullptr, 0, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
-        static const MLRequestSpec* const kNoHeaderVariants[] = {kNoHeader};
-        static const MLAtomSpec kPortsSpec = {ATOM_LEGACY_PORT_ROWS, ML_FORM_REQUESTS,
+        static const MLRequestRow kNoHeader[] = {{SNMP_PDU_GET, nullptr, 0, 0, nullptr, 0, 0, 0}, ML_REQUESTS_END};
+        static const MLRequestRow* const kNoHeaderVariants[] = {kNoHeader};
+        static const MLAtomRow kPortsRow = {ATOM_LEGACY_PORT_ROWS, ML_FORM_REQUESTS,
                                               ML_REPLY_WORD(ATOM_LEGACY_CONFIG), PORT_RECORD_COUNT * sizeof(PR),
                                               ML_CLEAR_NONE, nullptr, kNoHeaderVariants, kOldPortWalk, 1,
                                               nullptr, nullptr, 0};
-        return MLRunHeaderWalk(a, MLGetLegacyConfig, kPortsSpec);
+        return MLRunHeaderWalk(a, MLGetLegacyConfig, kPortsRow);
     }
-    return MLRunHeaderWalk(a, MLGetLegacyConfig, kImageSpec);
+    return MLRunHeaderWalk(a, MLGetLegacyConfig, kImageRow);
 }
 
 // The scalars, then each of the image's rows; the first refusal stops there.

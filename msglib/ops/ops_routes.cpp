@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/ops/engine_rows.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_info.h"
+#include "msglib/records_info.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/ops/values.h"
 
@@ -29,16 +29,16 @@ const MLItem kIpxRouteColumns[] = {
 constexpr u8 kIpxRouteName = 17; // the column prefix and four sub-identifiers of the network
 
 // A route's name has the network's four sub-identifiers, no more and no fewer.
-u32 WholeRouteName(ML_TASK* t, const MLRowReadSpec&, u8*)
+u32 WholeRouteName(ML_TASK* t, const MLRowReadRow&, u8*)
 {
     u16 n = 0;
     MLRowName(t, &n);
     return n == kIpxRouteName ? 0u : u32{ML_ERR_BAD_VARIABLE};
 }
 
-const MLAtomSpec kIpxRouteWords = {ATOM_IPX_ROUTES, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_IPX_ROUTES), sizeof(XR),
+const MLAtomRow kIpxRouteWords = {ATOM_IPX_ROUTES, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_IPX_ROUTES), sizeof(XR),
                                    ML_CLEAR_NONE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0};
-const MLRowReadSpec kIpxRouteRead = {&kIpxRouteWords, nullptr, 0, ML_ROWS_ANSWER_ENDS | ML_ROWS_GET_TIMEOUT_TOLD,
+const MLRowReadRow kIpxRouteRead = {&kIpxRouteWords, nullptr, 0, ML_ROWS_ANSWER_ENDS | ML_ROWS_GET_TIMEOUT_TOLD,
                                      MLEnt({4, 6, 1, 12, 1, 1, 0, 0, 0, 0}), 13, kIpxRouteColumns, 9,
                                      kIpxRouteName, ML_END_OF_LIST, WholeRouteName};
 
@@ -92,16 +92,16 @@ u32 ParseAddress(ML_TASK* t, void* buffer)
     auto* r = reinterpret_cast<AR*>(record);
     const SNMP_VARBIND* vb = t->snmpContext->varBinds;
     const AddressRequest& q = kAddressRequests[t->workIndex];
-    MLRequestSpec spec = {static_cast<u8>(q.pdu), q.items, q.count, 0, nullptr, 0, 0, 0};
+    MLRequestRow request = {static_cast<u8>(q.pdu), q.items, q.count, 0, nullptr, 0, 0, 0};
     switch (t->workIndex) {
     case kIp: {
         static const u16 kAddrColumn[] = {1, 3, 6, 1, 2, 1, 4, 20, 1, 1};
         bool row = vb && vb->oidLength > 10 && std::memcmp(vb->oid, kAddrColumn, sizeof kAddrColumn) == 0;
-        return row ? MLStoreBindings(t->snmpContext, spec, record) : 0u; // no row: no IP address
+        return row ? MLStoreBindings(t->snmpContext, request, record) : 0u; // no row: no IP address
     }
     case kIpx: {
-        spec.flags = ML_REQ_CHECK_FIRST;
-        if (u32 e = MLStoreBindings(t->snmpContext, spec, record)) {
+        request.flags = ML_REQ_CHECK_FIRST;
+        if (u32 e = MLStoreBindings(t->snmpContext, request, record)) {
             return e;
         }
         std::memcpy(r->ipxNodeAgain, r->ipxNode, sizeof r->ipxNode);

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_stats.h"
+#include "msglib/records_stats.h"
 #include "msglib/ops/values.h"
 
 namespace {
@@ -90,24 +90,24 @@ const MLItem kAppleTalkDialIn[] = {
     U32(MLEnt({4, 2, 18, 0}), offsetof(AppleTalkStats2Record, routingRole)),
 };
 
-constexpr MLRequestSpec Get(const MLItem* items, u8 count) { return {SNMP_PDU_GET, items, count, 0, nullptr, 0, 0, 0}; }
+constexpr MLRequestRow Get(const MLItem* items, u8 count) { return {SNMP_PDU_GET, items, count, 0, nullptr, 0, 0, 0}; }
 
-const MLRequestSpec kIpxStatsRequests[] = {Get(kIpxStats, 11), ML_REQUESTS_END};
-const MLRequestSpec kIpStatsRequests[] = {Get(kIpStats, 18), ML_REQUESTS_END};
-const MLRequestSpec kTokenRingFullRequests[] = {Get(kTokenRingFull, 21), ML_REQUESTS_END};
-const MLRequestSpec kTokenRingShortRequests[] = {Get(kTokenRingFull + kTokenRingExtra, 14), ML_REQUESTS_END};
-const MLRequestSpec kEthernetRequests[] = {Get(kEthernetStats, 12), Get(kEthernetCollisions, 16), ML_REQUESTS_END};
-const MLRequestSpec kEnt462Requests[] = {Get(kEnt462, 2), ML_REQUESTS_END};
-const MLRequestSpec kDdpRequests[] = {Get(kDdpStats, 14), ML_REQUESTS_END};
-const MLRequestSpec kDialInRequests[] = {Get(kAppleTalkDialIn, 3), ML_REQUESTS_END};
+const MLRequestRow kIpxStatsRequests[] = {Get(kIpxStats, 11), ML_REQUESTS_END};
+const MLRequestRow kIpStatsRequests[] = {Get(kIpStats, 18), ML_REQUESTS_END};
+const MLRequestRow kTokenRingFullRequests[] = {Get(kTokenRingFull, 21), ML_REQUESTS_END};
+const MLRequestRow kTokenRingShortRequests[] = {Get(kTokenRingFull + kTokenRingExtra, 14), ML_REQUESTS_END};
+const MLRequestRow kEthernetRequests[] = {Get(kEthernetStats, 12), Get(kEthernetCollisions, 16), ML_REQUESTS_END};
+const MLRequestRow kEnt462Requests[] = {Get(kEnt462, 2), ML_REQUESTS_END};
+const MLRequestRow kDdpRequests[] = {Get(kDdpStats, 14), ML_REQUESTS_END};
+const MLRequestRow kDialInRequests[] = {Get(kAppleTalkDialIn, 3), ML_REQUESTS_END};
 
-const MLRequestSpec* const kIpxStatsVariants[] = {kIpxStatsRequests};
-const MLRequestSpec* const kIpStatsVariants[] = {kIpStatsRequests};
-const MLRequestSpec* const kTokenRingVariants[] = {kTokenRingFullRequests, kTokenRingShortRequests};
-const MLRequestSpec* const kEthernetVariants[] = {kEthernetRequests};
-const MLRequestSpec* const kEnt462Variants[] = {kEnt462Requests};
-const MLRequestSpec* const kDdpVariants[] = {kDdpRequests};
-const MLRequestSpec* const kDialInVariants[] = {kDialInRequests};
+const MLRequestRow* const kIpxStatsVariants[] = {kIpxStatsRequests};
+const MLRequestRow* const kIpStatsVariants[] = {kIpStatsRequests};
+const MLRequestRow* const kTokenRingVariants[] = {kTokenRingFullRequests, kTokenRingShortRequests};
+const MLRequestRow* const kEthernetVariants[] = {kEthernetRequests};
+const MLRequestRow* const kEnt462Variants[] = {kEnt462Requests};
+const MLRequestRow* const kDdpVariants[] = {kDdpRequests};
+const MLRequestRow* const kDialInVariants[] = {kDialInRequests};
 
 u16 TokenRingVariant(const ML_TASK* t)
 {
@@ -146,28 +146,28 @@ u32 EthernetQuietWhenSynchronous(ML_TASK* t, const MLGetArgs*, u8*)
     return 0;
 }
 
-constexpr MLAtomSpec Single(u8 atom, u32* word, ML_COMPLETION completion, u16 size,
-                            const MLRequestSpec* const* requests, ML_VARIANT_HOOK variant = nullptr,
+constexpr MLAtomRow Single(u8 atom, u32* word, ML_COMPLETION completion, u16 size,
+                            const MLRequestRow* const* requests, ML_VARIANT_HOOK variant = nullptr,
                             ML_AFTER_HOOK after = nullptr, u8 clear = ML_CLEAR_NONE,
                             ML_PREPARE_HOOK prepare = nullptr)
 {
     return {atom, ML_FORM_REQUESTS, word, completion, size, clear, variant, requests, nullptr, 0, prepare, after, 0};
 }
 
-const MLAtomSpec kIpxStatsSpec = Single(ATOM_IPX_STATS, ML_REPLY_WORD(ATOM_IPX_STATS),
+const MLAtomRow kIpxStatsRow = Single(ATOM_IPX_STATS, ML_REPLY_WORD(ATOM_IPX_STATS),
                                         sizeof(IpxStatsRecord), kIpxStatsVariants);
-const MLAtomSpec kIpStatsSpec = Single(ATOM_IP_STATS, ML_REPLY_WORD(ATOM_IP_STATS),
+const MLAtomRow kIpStatsRow = Single(ATOM_IP_STATS, ML_REPLY_WORD(ATOM_IP_STATS),
                                        sizeof(IpStatsRecord), kIpStatsVariants);
-const MLAtomSpec kTokenRingSpec = Single(ATOM_TOKEN_RING_STATS, ML_REPLY_WORD(ATOM_TOKEN_RING_STATS), sizeof(TokenRingStatsRecord),
+const MLAtomRow kTokenRingRow = Single(ATOM_TOKEN_RING_STATS, ML_REPLY_WORD(ATOM_TOKEN_RING_STATS), sizeof(TokenRingStatsRecord),
                                          kTokenRingVariants, TokenRingVariant, TokenRingLayout);
-const MLAtomSpec kEthernetSpec = Single(ATOM_ETHERNET_STATS, ML_REPLY_WORD(ATOM_ETHERNET_STATS), sizeof(EthernetStatsRecord),
+const MLAtomRow kEthernetRow = Single(ATOM_ETHERNET_STATS, ML_REPLY_WORD(ATOM_ETHERNET_STATS), sizeof(EthernetStatsRecord),
                                         kEthernetVariants, nullptr, EthernetFirstHalf, ML_CLEAR_NONE,
                                         EthernetQuietWhenSynchronous);
-const MLAtomSpec kEnt462Spec = Single(ATOM_ENT_4_6_2, ML_REPLY_WORD(ATOM_ENT_4_6_2),
+const MLAtomRow kEnt462Row = Single(ATOM_ENT_4_6_2, ML_REPLY_WORD(ATOM_ENT_4_6_2),
                                       sizeof(Ent462Record), kEnt462Variants);
-const MLAtomSpec kDdpSpec = Single(ATOM_APPLETALK_STATS, ML_REPLY_WORD(ATOM_APPLETALK_STATS), sizeof(AppleTalkStatsRecord), kDdpVariants,
+const MLAtomRow kDdpRow = Single(ATOM_APPLETALK_STATS, ML_REPLY_WORD(ATOM_APPLETALK_STATS), sizeof(AppleTalkStatsRecord), kDdpVariants,
                                    nullptr, nullptr, ML_CLEAR_RECORD);
-const MLAtomSpec kDialInSpec = Single(ATOM_APPLETALK_STATS2, ML_REPLY_WORD(ATOM_APPLETALK_STATS2), sizeof(AppleTalkStats2Record),
+const MLAtomRow kDialInRow = Single(ATOM_APPLETALK_STATS2, ML_REPLY_WORD(ATOM_APPLETALK_STATS2), sizeof(AppleTalkStats2Record),
                                       kDialInVariants, nullptr, nullptr, ML_CLEAR_RECORD);
 
 } // namespace
@@ -177,18 +177,18 @@ bool MLTokenRingStatsVariant(u16 serverType, u16 socket)
     return serverType == 0x01CD && (socket == 0x4000 || socket == ML_SOCKET_NATIVE);
 }
 
-u32 MLGetIpxStats(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetIpxStats, kIpxStatsSpec); }
-u32 MLGetIpStats(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetIpStats, kIpStatsSpec); }
-u32 MLGetTokenRingStats(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetTokenRingStats, kTokenRingSpec); }
-u32 MLGetEthernetStats(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetEthernetStats, kEthernetSpec); }
-u32 MLGetAtom28(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetAtom28, kEnt462Spec); }
+u32 MLGetIpxStats(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetIpxStats, kIpxStatsRow); }
+u32 MLGetIpStats(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetIpStats, kIpStatsRow); }
+u32 MLGetTokenRingStats(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetTokenRingStats, kTokenRingRow); }
+u32 MLGetEthernetStats(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetEthernetStats, kEthernetRow); }
+u32 MLGetAtom28(const MLGetArgs& a) { return MLRunSingleRead(a, MLGetAtom28, kEnt462Row); }
 u32 MLGetAppleTalkStats(const MLGetArgs& a) { return MLOpsFrameworkGet(a, MLGetAppleTalkStats, 4); }
 u32 MLGetAppleTalkStats2(const MLGetArgs& a) { return MLOpsFrameworkGet(a, MLGetAppleTalkStats2, 4); }
 
 void MLInstallStatsHandlers(const MLHandlerInstaller& install)
 {
-    MLRegisterAtomSpec(ATOM_APPLETALK_STATS, &kDdpSpec);
-    MLRegisterAtomSpec(ATOM_APPLETALK_STATS2, &kDialInSpec);
+    MLRegisterAtomRow(ATOM_APPLETALK_STATS, &kDdpRow);
+    MLRegisterAtomRow(ATOM_APPLETALK_STATS2, &kDialInRow);
     install.get(ML_REQ_GET, ATOM_IPX_STATS, MLGetIpxStats);
     install.get(ML_REQ_GET, ATOM_IP_STATS, MLGetIpStats);
     install.get(ML_REQ_GET, ATOM_TOKEN_RING_STATS, MLGetTokenRingStats);

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/reply_words.h"
 #include "msglib/net/mlframe.h"
 #include "msglib/ops/engine_rows.h"
 #include "msglib/ops/handlers_info.h"
-#include "msglib/ops/records_stats.h"
+#include "msglib/records_stats.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ u16 ReadEncoding(u16 socket, u16 serverType)
 }
 
 // The record's encoding, and the key rewritten with the name of the row delivered.
-u32 FillEntry(ML_TASK* t, const MLRowReadSpec&, u8* record)
+u32 FillEntry(ML_TASK* t, const MLRowReadRow&, u8* record)
 {
     auto* e = reinterpret_cast<UE*>(record);
     e->passwordEncoding = ReadEncoding(t->deviceSocket, t->address.serverType);
@@ -53,10 +53,10 @@ u32 FillEntry(ML_TASK* t, const MLRowReadSpec&, u8* record)
     return 0;
 }
 
-const MLAtomSpec kUserWords = {ATOM_USER_ENTRY, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_USER_ENTRY),
+const MLAtomRow kUserWords = {ATOM_USER_ENTRY, ML_FORM_REQUESTS, ML_REPLY_WORD(ATOM_USER_ENTRY),
                                sizeof(UE), ML_CLEAR_NONE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0};
 constexpr u8 kUserFlags = ML_ROWS_ONE | ML_ROWS_QUIET_FAILURES | ML_ROWS_GET_NAMES_ROW;
-const MLRowReadSpec kUserRead = {&kUserWords, nullptr, 0, kUserFlags, MLEnt({1, 5, 1, 1, 1, 0}), kRowPrefix,
+const MLRowReadRow kUserRead = {&kUserWords, nullptr, 0, kUserFlags, MLEnt({1, 5, 1, 1, 1, 0}), kRowPrefix,
                                  kUserColumns, 4, BER_MAX_OID, ML_ERR_NO_USERS, FillEntry};
 
 // Column c of the key's row: 0, or 0x802B for a name longer than the key's room.

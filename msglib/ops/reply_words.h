@@ -2,7 +2,7 @@
 // completion callback that writes it.
 #pragma once
 #include "msglib/net/ipxdrv.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 
 inline u32 g_mlReplyWords[ML_ATOM_COUNT] = {};
 
@@ -13,5 +13,5 @@ u32 MLStoreReplyWord(u32 status, IPX_REQUEST_BLOCK*)
     return 0;
 }
 
-// The word and completion of an atom, as the engine's specs take them.
+// The word and completion of an atom, as the engine's rows take them.
 #define ML_REPLY_WORD(atom) &g_mlReplyWords[atom], MLStoreReplyWord<atom>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "msglib/core/mlapi.h"
+#include "msglib/core/mlentry.h"
 #include "msglib/ops/engine.h"
 #include "msglib/ops/handlers.h"
 
@@ -38,8 +38,8 @@ constexpr u16 kRow = sizeof(PortStatusRecord);
 // --- atom 6 and atom 13: first generation ---------------------------------------------------
 
 const MLItem kDigestHeader[] = {{MLEnt({1, 5, 3, 0}), {offsetof(AdminDigestRecord, digest), 28, MLC_TEXT, 0}, 0}};
-const MLRequestSpec kDigestRequests[] = {{SNMP_PDU_GET, kDigestHeader, 1, 0, nullptr, 0, 0, 0}};
-const MLRequestSpec* const kDigestVariants[] = {kDigestRequests};
+const MLRequestRow kDigestRequests[] = {{SNMP_PDU_GET, kDigestHeader, 1, 0, nullptr, 0, 0, 0}};
+const MLRequestRow* const kDigestVariants[] = {kDigestRequests};
 
 // Port columns of the first generation, each with its own instance.
 const MLItem kOldPortColumns[] = {
@@ -47,7 +47,7 @@ const MLItem kOldPortColumns[] = {
     {MLEnt({2, 2, 1, 1, 1, 4}), {kState, 4, MLC_U32, 0}, 1},
     {MLEnt({2, 2, 1, 1, 1, 5}), {kUser, 33, MLC_TEXT, 0}, 2},
 };
-const MLWalkSpec kDigestWalk[] = {{kOldPortColumns, 3, offsetof(AdminDigestRecord, ports), kRow, ML_STATUS_PORTS,
+const MLWalkRow kDigestWalk[] = {{kOldPortColumns, 3, offsetof(AdminDigestRecord, ports), kRow, ML_STATUS_PORTS,
                                    offsetof(AdminDigestRecord, portCount), 0xFFFF, 0, nullptr}};
 
 const MLItem kTableHeader[] = {
@@ -64,9 +64,9 @@ const MLItem kTableHeader[] = {
     {MLEnt({1, 3, 3, 2, 0}), {kFree, 4, MLC_U32, 0}, 0},
     {MLEnt({1, 3, 3, 1, 0}), {kTotal, 4, MLC_U32, 0}, 0},
 };
-const MLRequestSpec kTableRequests[] = {{SNMP_PDU_GET, kTableHeader, 12, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0}};
-const MLRequestSpec* const kTableVariants[] = {kTableRequests};
-const MLWalkSpec kTableWalk[] = {
+const MLRequestRow kTableRequests[] = {{SNMP_PDU_GET, kTableHeader, 12, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0}};
+const MLRequestRow* const kTableVariants[] = {kTableRequests};
+const MLWalkRow kTableWalk[] = {
     {kOldPortColumns, 3, kPorts, kRow, ML_STATUS_PORTS, kCount, 0xFFFF, 0, nullptr}};
 
 // Atoms 6 and 13 put the operating mode into their record before anything else.
@@ -86,10 +86,10 @@ u32 PrepareTable(ML_TASK*, const MLGetArgs* a, u8* record)
     return ReadModeInto(*a, record + offsetof(DeviceStatusBlock, mode));
 }
 
-const MLAtomSpec kDigestSpec = {ATOM_ADMIN_DIGEST, ML_FORM_REQUESTS, &g_adminDigestStatus, AdminDigestCompletion,
+const MLAtomRow kDigestRow = {ATOM_ADMIN_DIGEST, ML_FORM_REQUESTS, &g_adminDigestStatus, AdminDigestCompletion,
                                 sizeof(AdminDigestRecord), ML_CLEAR_NONE, nullptr, kDigestVariants, kDigestWalk, 1,
                                 PrepareDigest, nullptr, 0};
-const MLAtomSpec kTableSpec = {ATOM_PORT_TABLE, ML_FORM_REQUESTS, &g_portTableStatus, PortTableCompletion,
+const MLAtomRow kTableRow = {ATOM_PORT_TABLE, ML_FORM_REQUESTS, &g_portTableStatus, PortTableCompletion,
                                sizeof(DeviceStatusBlock), ML_CLEAR_NONE, nullptr, kTableVariants, kTableWalk, 1,
                                PrepareTable, nullptr, 0};
 
@@ -106,8 +106,8 @@ const MLItem kStatusHeader[] = {
     {MLEnt({1, 8, 2, 0}), {kFree, 4, MLC_U32, 0}, 0},
     {MLEnt({1, 8, 1, 0}), {kTotal, 4, MLC_U32, 0}, 0},
 };
-const MLRequestSpec kStatusRequests[] = {{SNMP_PDU_GET, kStatusHeader, 9, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0}};
-const MLRequestSpec* const kStatusVariants[] = {kStatusRequests};
+const MLRequestRow kStatusRequests[] = {{SNMP_PDU_GET, kStatusHeader, 9, ML_REQ_CHECK_FIRST, nullptr, 0, 0, 0}};
+const MLRequestRow* const kStatusVariants[] = {kStatusRequests};
 
 const MLItem kProtocolColumns[] = {
     {MLEnt({1, 10, 1, 1, 1}), {0, 0, MLC_NONE, 0}, 0},
@@ -122,7 +122,7 @@ const MLItem kPortColumns[] = {
 };
 
 // A protocol row: services other than 1 set function flags, and then the protocol its flags.
-u32 ProtocolRow(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
+u32 ProtocolRow(ML_TASK* t, const MLWalkRow&, u8* record, u16)
 {
     static const u32 kFunction[3] = {0x1, 0x8, 0x10};
     const SNMP_VARBIND* vb = t->snmpContext->varBinds;
@@ -142,7 +142,7 @@ u32 ProtocolRow(ML_TASK* t, const MLWalkSpec&, u8* record, u16)
     return ML_MORE_DATA;
 }
 
-const MLWalkSpec kStatusWalks[] = {
+const MLWalkRow kStatusWalks[] = {
     {kProtocolColumns, 4, 0, 0, 0, ML_NO_COUNT, 0xFFFF, ML_WALK_QUIET, ProtocolRow},
     {kPortColumns, 3, kPorts, kRow, ML_STATUS_PORTS, kCount, 0xFFFF, 0, nullptr},
 };
@@ -161,7 +161,7 @@ u32 PrepareStatus(ML_TASK*, const MLGetArgs*, u8* record)
     return 0;
 }
 
-const MLAtomSpec kStatusSpec = {ATOM_PORT_STATUS, ML_FORM_REQUESTS, &g_portStatusStatus, PortStatusCompletion,
+const MLAtomRow kStatusRow = {ATOM_PORT_STATUS, ML_FORM_REQUESTS, &g_portStatusStatus, PortStatusCompletion,
                                 sizeof(DeviceStatusBlock), ML_CLEAR_NONE, nullptr, kStatusVariants, kStatusWalks, 2,
                                 PrepareStatus, nullptr, 0};
 
@@ -169,10 +169,10 @@ const MLAtomSpec kStatusSpec = {ATOM_PORT_STATUS, ML_FORM_REQUESTS, &g_portStatu
 
 const MLItem kResetOld[] = {{MLEnt({2, 2, 1, 1, 1, 4}), {kPorts + kState, 4, MLC_SET_INTEGER, 0}, 0}};
 const MLItem kResetNew[] = {{MLEnt({1, 12, 1, 1, 3}), {kPorts + kState, 4, MLC_SET_INTEGER, 0}, 0}};
-const MLRequestSpec kResetOldRequest = {SNMP_PDU_SET, kResetOld, 1, 0, nullptr, 0, 0, 0};
-const MLRequestSpec kResetNewRequest = {SNMP_PDU_SET, kResetNew, 1, 0, nullptr, 0, 0, 0};
+const MLRequestRow kResetOldRequest = {SNMP_PDU_SET, kResetOld, 1, 0, nullptr, 0, 0, 0};
+const MLRequestRow kResetNewRequest = {SNMP_PDU_SET, kResetNew, 1, 0, nullptr, 0, 0, 0};
 
-u32 Reset(const MLSetArgs& a, const MLRequestSpec& q)
+u32 Reset(const MLSetArgs& a, const MLRequestRow& q)
 {
     if (!a.secondBuffer) {
         return ML_ERR_NO_BUFFER;
@@ -184,9 +184,9 @@ u32 Reset(const MLSetArgs& a, const MLRequestSpec& q)
 
 } // namespace
 
-u32 MLGetAdminDigest(const MLGetArgs& a) { return MLRunHeaderWalk(a, MLGetAdminDigest, kDigestSpec); }
-u32 MLGetPortTable(const MLGetArgs& a) { return MLRunHeaderWalk(a, MLGetPortTable, kTableSpec); }
-u32 MLGetPortStatus(const MLGetArgs& a) { return MLRunHeaderWalk(a, MLGetPortStatus, kStatusSpec); }
+u32 MLGetAdminDigest(const MLGetArgs& a) { return MLRunHeaderWalk(a, MLGetAdminDigest, kDigestRow); }
+u32 MLGetPortTable(const MLGetArgs& a) { return MLRunHeaderWalk(a, MLGetPortTable, kTableRow); }
+u32 MLGetPortStatus(const MLGetArgs& a) { return MLRunHeaderWalk(a, MLGetPortStatus, kStatusRow); }
 u32 MLSetPortTable(const MLSetArgs& a) { return Reset(a, kResetOldRequest); }
 u32 MLResetPort(const MLSetArgs& a) { return Reset(a, kResetNewRequest); }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "msglib/ops/engine.h"
-#include "msglib/ops/records_info.h"
+#include "msglib/records_info.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Further value converters of the engine's fields (MLField.conv), for the table reads: the
 // engine's converter hands every code it does not know to MLConvertMore.
 #pragma once
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 #include "msglib/snmp/snmp.h"
 
 struct MLField;

@@ -10,12 +10,8 @@
 // forms n (below 128), 81 n (128-255) and 82 hi lo (256-65535) only; INTEGER-family values
 // of 32 bits; object identifiers of 16-bit sub-identifiers.
 #pragma once
-#include "msglib/core/mltypes.h"
-
-enum : u16 {
-    BER_MAX_OID = 64,          // sub-identifiers of an identifier, encoded or decoded
-    BER_MAX_OID_BYTES = 80,    // encoded content of an identifier
-};
+#include "msglib/mltypes.h"
+#include "msglib/snmp.h" // the identifier limits BER_MAX_OID and BER_MAX_OID_BYTES
 
 // Bytes that BerEncodeLength writes for a length: 1, 2 or 3.
 inline u16 BerLengthSize(u16 length) { return length < 128 ? 1 : length < 256 ? 2 : 3; }

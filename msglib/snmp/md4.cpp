@@ -1,4 +1,4 @@
-#include "msglib/snmp/md4.h"
+#include "msglib/md4.h"
 
 #include <cstring>
 

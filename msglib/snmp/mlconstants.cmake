@@ -1,5 +1,5 @@
 # Reads the program constants shared with the router simulator from data/msglib-constants.ini
-# at configure time and writes them into the generated header msglib/snmp/mlconstants.h of the
+# at configure time and writes them into the generated header msglib/mlconstants.h of the
 # build tree, so that the library embeds exactly the values of the file. A change of the file
 # re-runs the configuration.
 set(_ini ${CMAKE_SOURCE_DIR}/data/msglib-constants.ini)
@@ -68,11 +68,11 @@ if(NOT ML_ENTERPRISE_NUMBER MATCHES "^[0-9]+$" OR ML_ENTERPRISE_NUMBER GREATER 6
 endif()
 
 set(ML_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
-file(CONFIGURE OUTPUT ${ML_GENERATED_DIR}/msglib/snmp/mlconstants.h @ONLY CONTENT [[
+file(CONFIGURE OUTPUT ${ML_GENERATED_DIR}/msglib/mlconstants.h @ONLY CONTENT [[
 // Generated at configure time from data/msglib-constants.ini; do not edit.
 // The router simulator reads the same file, so both sides use the same values.
 #pragma once
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
 
 // First mixing table of the scrambler, indexed by (seed + i) mod 31.
 inline constexpr u8 ML_MIX_TABLE1[31] = {@ML_MIX_TABLE1_BYTES@};

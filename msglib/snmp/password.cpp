@@ -1,10 +1,10 @@
-#include "msglib/snmp/password.h"
+#include "msglib/password.h"
 
 #include <cstring>
 #include <random>
 
 #include "msglib/core/texthelpers.h"
-#include "msglib/snmp/mlconstants.h"
+#include "msglib/mlconstants.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "msglib/core/mlmem.h"
+#include "msglib/core/mlstream.h"
 #include "msglib/core/texthelpers.h"
 
 // ---------------------------------------------------------------------------------------
@@ -164,6 +165,51 @@ u32 TextSinkBegin(TEXT_TRANSFER& tx, ML_TASK* task, TextSink* sink, bool quoting
 }
 
 void TextSinkEnd(TEXT_TRANSFER& tx) { tx = TEXT_TRANSFER{}; }
+
+u32 TextReadInMemory(const char* text, std::size_t length, u16 kind, ML_RECORD_CALLBACK callback,
+                     TEXT_DOCUMENT_STEP parse, void* document)
+{
+    if (length > 0xFFFFFFF0u) {
+        return ML_ERR_TOO_LARGE;
+    }
+    ML_TASK task{};
+    task.variant = kind;
+    task.itemCallback = callback;
+    TEXT_TRANSFER& tx = TextCurrentTransfer();
+    u32 r = TextSinkBegin(tx, &task, nullptr, TextKindQuoting(kind));
+    if (r != 0) {
+        return r;
+    }
+    r = StreamBufferLoad(&task, text, static_cast<u32>(length));
+    if (r == 0) {
+        r = parse(tx, document);
+    }
+    TextSinkEnd(tx);
+    MLFreeHuge(task.stream);
+    return r;
+}
+
+u32 TextWriteInMemory(u16 kind, TextSink* sink, u16 chunkSize, ML_RECORD_CALLBACK callback, TEXT_DOCUMENT_STEP write,
+                      void* document)
+{
+    ML_TASK task{};
+    task.variant = kind;
+    task.itemCallback = callback;
+    task.chunkSize = chunkSize;
+    // The writer fills the chunk before it hands any of it on: no need to clear it first.
+    task.request = chunkSize ? static_cast<u8*>(MLAllocHugeUncleared(chunkSize)) : nullptr;
+    if (chunkSize && !task.request) {
+        return ML_ERR_NO_MEMORY;
+    }
+    TEXT_TRANSFER& tx = TextCurrentTransfer();
+    u32 r = TextSinkBegin(tx, &task, sink, TextKindQuoting(kind));
+    if (r == 0) {
+        r = write(tx, document);
+        TextSinkEnd(tx);
+    }
+    MLFreeHuge(task.request);
+    return r;
+}
 
 u32 TextSinkWrite(TEXT_TRANSFER& tx, const char* text, u32 length, u16 objectKind)
 {

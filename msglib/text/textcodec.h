@@ -5,8 +5,8 @@
 //    document kind, quoting mode, per-record callback, writer chunk, current writer header,
 //    last retained header). TextSinkBegin fills it, TextSinkEnd clears all of it; every
 //    transfer, failed ones included, ends with TextSinkEnd.
-//  - KeptText: the retained text of unrecognised sections and keys of a document record,
-//    an owning value type (copies own their text).
+//  - KeptText (msglib/text.h): the retained text of unrecognised sections and keys of a
+//    document record, an owning value type (copies own their text).
 //  - Lexical layer: logical lines, fields, escapes, quoting of values.
 //  - Value forms: numbers, booleans, IPv4 and IPX addresses, ranges, hex bytes.
 //  - Writer: the line emitter that collects lines into chunks for the sink.
@@ -19,65 +19,14 @@
 #include <cstring>
 
 #include "msglib/core/mltask.h"
-#include "msglib/core/mltypes.h"
+#include "msglib/mltypes.h"
+#include "msglib/text.h"
 #include "msglib/text/textsink.h"
-
-// ---------------------------------------------------------------------------------------
-// Retained text.
-
-// Lines of unrecognised sections and keys, each ended by CR LF; a header line is preceded by
-// an empty line unless it is the first. The block starts at 2048 bytes, grows in steps of
-// 2048 and stays below 32768 bytes. All memory comes from MLAlloc*.
-class KeptText {
-public:
-    static constexpr u16 kStep = 2048;
-    static constexpr u16 kLimit = 32767;
-
-    KeptText() = default;
-    ~KeptText();
-    // Deep copies; throw std::bad_alloc when the library allocator refuses the block.
-    KeptText(const KeptText& other);
-    KeptText& operator=(const KeptText& other);
-    KeptText(KeptText&& other) noexcept;
-    KeptText& operator=(KeptText&& other) noexcept;
-
-    const char* keptText() const { return text_; } // NUL-terminated; null while empty
-    u16 keptLength() const { return length_; }
-    u16 keptSize() const { return size_; }
-    bool empty() const { return length_ == 0; }
-
-    void clear();                                  // frees the block
-    u32 Assign(const KeptText& other);             // deep copy without exceptions: 0 or 0x8002
-    u32 AssignText(const char* text, u16 length);  // replaces the text: 0, 0x8002, or 0x8035 when too long
-    // Appends count bytes under the growth rule (one step of 2048 at most): false when the
-    // addition is refused (allocation, the 32 KB limit, or no fit after one step).
-    bool Append(const char* bytes, u16 count);
-
-    friend bool operator==(const KeptText& a, const KeptText& b);
-
-private:
-    char* text_ = nullptr;
-    u16 length_ = 0;
-    u16 size_ = 0;
-};
 
 // ---------------------------------------------------------------------------------------
 // The transfer context.
 
 constexpr u16 TEXT_HEADER_MAX = 255;     // section header texts are cut to this length
-
-// Document kinds.
-enum : u16 {
-    TEXT_KIND_USERS_1 = 1,
-    TEXT_KIND_USERS_2 = 2,
-    TEXT_KIND_USERS_3 = 3,
-    TEXT_KIND_USERS_4 = 4,
-    TEXT_KIND_CONFIG_200 = 200,
-    TEXT_KIND_CONFIG_300 = 300,
-};
-
-// Quoting is off for kinds 3 and 200, on for every other kind.
-bool TextKindQuoting(u16 kind);
 
 struct TEXT_TRANSFER {
     bool active = false;
@@ -107,6 +56,17 @@ TEXT_TRANSFER& TextCurrentTransfer();
 u32 TextSinkBegin(TEXT_TRANSFER& tx, ML_TASK* task, TextSink* sink, bool quoting);
 // Clears the whole context (sink, kind, quoting, chunk, headers).
 void TextSinkEnd(TEXT_TRANSFER& tx);
+
+// A document read or written in memory over the one transfer context, as the file transfers
+// do minus the file: the text loaded into a stream buffer and `parse` run over it, or `write`
+// run with a chunk of chunkSize bytes for sink. `document` is handed to both as it is. The
+// context must be free; it is released again at the end. 0, 0x8001 (the context is in use),
+// 0x8002, 0x802F (a text too large), or what parse or write answers.
+using TEXT_DOCUMENT_STEP = u32 (*)(TEXT_TRANSFER& tx, void* document);
+u32 TextReadInMemory(const char* text, std::size_t length, u16 kind, ML_RECORD_CALLBACK callback,
+                     TEXT_DOCUMENT_STEP parse, void* document);
+u32 TextWriteInMemory(u16 kind, TextSink* sink, u16 chunkSize, ML_RECORD_CALLBACK callback, TEXT_DOCUMENT_STEP write,
+                      void* document);
 
 // The transfer's sink operations: 0 and nothing without a sink; deletions do nothing on a file.
 u32 TextSinkWrite(TEXT_TRANSFER& tx, const char* text, u32 length, u16 objectKind);

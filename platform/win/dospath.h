@@ -4,7 +4,7 @@
 // a folder given by a setting ($KTW_DRIVE_C for drive C:, or ktw::SetDriveFolder; drive C:
 // defaults to the "drive_c" subfolder of the configuration folder, other drives have no
 // default and do not exist), backslashes to slashes, and each name to the existing entry
-// of that name without regard to case, as on the original file system. A path without a
+// of that name without regard to case, since DOS names are case-blind. A path without a
 // drive is taken relative to the current folder (or the host root when it starts with a
 // separator), so host paths pass through unchanged.
 #pragma once

@@ -1,6 +1,7 @@
 // Libraries loaded at run time: LoadLibrary finds the named file with the standard file
 // search (as OpenFile does) and loads it as a host shared object; GetProcAddress binds an
-// entry point by name. A handle below 32 is an error code, as on the original.
+// entry point by name. A handle below 32 is an error code: 2 when the file is not found, 11
+// when it is no library that loads.
 #pragma once
 #include "platform/win/windef.h"
 

@@ -18,7 +18,7 @@ std::map<std::uintptr_t, std::string> g_open; // open handles -> key path ("" = 
 std::uintptr_t g_nextHandle = 0x100;
 
 struct Entry {
-    std::string path; // names joined by '\', original case
+    std::string path; // names joined by '\', in the case they were given
     std::optional<std::string> value;
 };
 

@@ -57,7 +57,8 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 UINT GetSystemDirectory(LPSTR buffer, UINT size);
 
 // Global memory blocks (the clipboard carries them). GMEM_MOVEABLE handles are locked
-// to reach the bytes; a lock count is kept as on the original.
+// to reach the bytes; each block counts its locks, and GlobalUnlock answers whether the block
+// is still locked.
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040

@@ -5,7 +5,7 @@ lines. See sim/README.md for the commands."""
 import json
 import socket as _socket
 
-from . import discovery, router, snmp_agent, tables, traps
+from . import discovery, modes, router, snmp_agent, tables, traps
 
 SETTABLE = ('hops', 'socket', 'sap_interval', 'communities', 'users', 'login', 'state', 'routes',
             'tables')
@@ -120,6 +120,8 @@ class Control:
         for key, value in changes.items():
             if key not in SETTABLE:
                 raise ValueError('cannot set %s' % key)
+        if 'state' in changes:
+            changes['state'] = modes.check_state(dict(changes['state']))
         for key, value in changes.items():
             if key == 'hops':
                 r.hops = router._int(value)
@@ -230,6 +232,10 @@ class Control:
                 service = w
         return [router.describe_entry(e) for e in r.record
                 if e['n'] >= first and (service is None or e['service'] == service)]
+
+    def cmd_downloads(self, rest):
+        r, _ = self._router(rest)
+        return [t.line() for t in r.downloads.transfers]
 
     def cmd_errors(self, rest):
         return [e.strip().splitlines()[-1] for e in self.sim.errors]

@@ -3,8 +3,8 @@ import socket as _socket
 import struct
 import time
 
-from . import (constants, faults, fileservice, ipx, modes, native, profiles, rip, sap, snmp_agent,
-               spx, station, tables, traps)
+from . import (constants, download, faults, fileservice, ipx, modes, native, profiles, rip, sap,
+               snmp_agent, spx, station, tables, traps)
 
 # SAP server type -> (generation, model, medium, default advertised socket)
 TYPES = {
@@ -112,6 +112,7 @@ class Router:
         self.files = fileservice.FileService(self, fileservice.ObjectStore(desc.get('files')))
         self.spx = spx.Listener(self.station, ipx.SOCKET_FILE, sim.timers, service=self.files,
                                 faults=lambda kind: self.plan.take('spx', kind))
+        self.downloads = download.Downloads(self)
         self._sap_timer = None
         self._schedule_sap(self.answer_delay)  # an advertising router announces itself
 
@@ -167,7 +168,8 @@ class Router:
         local = pkt.dst.socket if direction == 'rx' else pkt.src.socket
         peer = pkt.src if direction == 'rx' else pkt.dst
         entry = {'n': self.sim.next_record_number(), 't': round(time.monotonic() - self.sim.started, 6),
-                 'dir': direction, 'service': SERVICE_OF_SOCKET.get(local, 'ipx'),
+                 'dir': direction,
+                 'service': 'spx' if pkt.ptype == ipx.PT_SPX else SERVICE_OF_SOCKET.get(local, 'ipx'),
                  'socket': local, 'peer': peer, 'ptype': pkt.ptype, 'data': bytes(raw[30:])}
         if entry['service'] == 'snmp':
             req = snmp_agent.decode(entry['data'])
@@ -197,7 +199,8 @@ class Router:
 
     def _periodic_sap(self):
         self._sap_timer = None
-        self.advertise()
+        if not self.modes.silent():
+            self.advertise()
         self._schedule_sap()
 
     def advertise(self):
@@ -208,6 +211,15 @@ class Router:
     def _silent(self):
         if self.modes.silent():
             self.note('silent')
+            return True
+        return False
+
+    def _only_download(self):
+        """Silent, or in a download mode: then only SAP, native requests and SPX are answered."""
+        if self._silent():
+            return True
+        if self.modes.in_download_mode():
+            self.note('download-mode')
             return True
         return False
 
@@ -227,6 +239,8 @@ class Router:
         self._reply(pkt, ipx.SOCKET_SAP, reply, applied, self.answer_delay)
 
     def _on_rip(self, pkt):
+        if self._only_download():
+            return
         nets = rip.parse_request(pkt.data)
         if nets is None:
             return
@@ -243,7 +257,7 @@ class Router:
 
     # --- SNMP and native --------------------------------------------------
     def _on_snmp(self, pkt):
-        if self._silent():
+        if self._only_download():
             return
         req = snmp_agent.decode(pkt.data)
         if req is None:
@@ -271,10 +285,12 @@ class Router:
         if self._silent():
             return
         applied = self.plan.take('native', '%d' % pkt.data[0] if pkt.data else None)
+        if applied.no_reply:
+            # lost on its way: a request that would change the mode changes nothing
+            self._reply(pkt, ipx.SOCKET_NATIVE, b'', applied)
+            return
         reply = self.native.answer(pkt.data)
         if reply is None:
-            if applied.has('restart'):
-                self.restart()
             return
         self._reply(pkt, ipx.SOCKET_NATIVE, reply, applied)
 
@@ -320,11 +336,13 @@ class Router:
         self.restarts += 1
         self.held = []
         self.spx.abort_all()
+        self.downloads.reset()
 
     def close(self):
         if self._sap_timer:
             self._sap_timer.cancel()
         self.spx.abort_all()
+        self.downloads.reset()
         self.station.close()
 
 

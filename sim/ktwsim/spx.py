@@ -1,4 +1,5 @@
 """SPX connections accepted by a router (sequence, acknowledge and allocation numbers)."""
+import collections
 import struct
 
 from . import ipx
@@ -27,6 +28,16 @@ def _ahead(a, b):
     """Signed 16-bit distance a - b."""
     d = (a - b) & 0xFFFF
     return d - 0x10000 if d >= 0x8000 else d
+
+
+class Recent(collections.OrderedDict):
+    """A mapping that keeps only its newest entries."""
+    LIMIT = 16
+
+    def __setitem__(self, key, value):
+        super().__setitem__(key, value)
+        while len(self) > self.LIMIT:
+            self.popitem(last=False)
 
 
 class Connection:
@@ -183,6 +194,11 @@ class Connection:
     def _deliver(self, h, data):
         self.expected = (self.expected + 1) & 0xFFFF
         if h['dt'] == DT_END:
+            if not self.listener.service.on_terminate(self):
+                # answered by an abort: no acknowledgement now or for any repeat
+                self.listener.muted[(self.remote, self.remote_id)] = True
+                self._closed(False)
+                return
             self.send_ack()
             self._closed(True)
             return
@@ -196,7 +212,19 @@ class Connection:
 class Service:
     """What runs on a listener's connections; the file service derives from it."""
 
+    def accept(self, pkt, h):
+        """False refuses a new connection: its request is not answered."""
+        return True
+
     def on_connect(self, conn):
+        pass
+
+    def on_terminate(self, conn):
+        """False answers the peer's terminate with an abort instead of an acknowledgement."""
+        return True
+
+    def on_late(self, conn, h, data):
+        """A message for a connection that the peer had ended with a terminate."""
         pass
 
     def on_message(self, conn, data, dt, cc):
@@ -220,6 +248,8 @@ class Listener:
         self.connections = {}
         self._next_id = first_id
         self.closed = []         # (connection, graceful), newest last
+        self.ended = Recent()   # (peer, peer id, our id) -> a connection the peer terminated
+        self.muted = Recent()   # (peer, peer id) whose terminates get no answer
         station.handlers[socket] = self.handle
 
     def _new_id(self):
@@ -246,6 +276,8 @@ class Listener:
                     return
             if self.faults and self.faults('connect').no_reply:
                 return
+            if not self.service.accept(pkt, h):
+                return
             conn = Connection(self, self._new_id(), h['src'], pkt.src)
             conn.remote_alloc = h['alloc']
             self.connections[conn.local_id] = conn
@@ -254,6 +286,13 @@ class Listener:
             return
         conn = self.connections.get(h['dst'])
         if conn is None or conn.remote != pkt.src:
+            ended = self.ended.get((pkt.src, h['src'], h['dst']))
+            if (ended and not h['cc'] & CC_SYSTEM and h['dt'] != DT_END
+                    and _ahead(h['seq'], ended.expected) >= 0):
+                self.service.on_late(ended, h, data)
+                return
+            if (pkt.src, h['src']) in self.muted:
+                return
             if h['dt'] == DT_END and not h['cc'] & CC_SYSTEM:
                 # a terminate for a connection we no longer know: acknowledge it all the same
                 part = header(CC_SYSTEM, 0, h['dst'], h['src'], 0, (h['seq'] + 1) & 0xFFFF,
@@ -266,8 +305,13 @@ class Listener:
         self.connections.pop(conn.local_id, None)
         self.closed.append((conn, graceful))
         del self.closed[:-16]
+        if graceful:
+            self.ended[(conn.remote, conn.remote_id, conn.local_id)] = conn
         self.service.on_close(conn, graceful)
 
     def abort_all(self):
+        """Forgets every connection, as a restart does."""
         for c in list(self.connections.values()):
             c.abort()
+        self.ended.clear()
+        self.muted.clear()

@@ -5,6 +5,7 @@ import tempfile
 import unittest
 
 from helpers import Client, private_settings
+from spxclient import SpxClient
 from ktwsim import ipx, sap, sim, snmp_agent as sa, spx
 
 
@@ -44,6 +45,34 @@ class CaptureTest(unittest.TestCase):
                              ['1.3.6.1.2.1.1', '1.3.6.1.2.1.1.1.0'])
             self.assertEqual(self.tshark(path, '-Y', 'spx', '-T', 'fields', '-e', 'spx.src').split(),
                              ['153', '16384'])
+
+    def test_download_traffic_dissects(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, 'sim.pcap')
+            settings = private_settings()
+            s = sim.Simulator(settings, capture=path).start()
+            client = Client(settings)
+            try:
+                r = s.add_router({'name': 'DL', 'sap_interval': 0, 'state': {'mode': 8}})
+                # socket 0x4001 would dissect as the NetWare message socket
+                client.station.handlers[0xA002] = client.inbox.append
+                client.send(r.station.address(ipx.SOCKET_NATIVE), b'\x81', 0xA002)
+                self.assertEqual(client.wait()[0].data, b'\x00')
+                for socket, message in ((0x829E, b'B' * 534), (0x829D, bytes(8))):
+                    c = SpxClient(client, r.station.address(socket))
+                    self.assertTrue(c.connect() and c.send(message) and c.terminate())
+            finally:
+                client.close()
+                s.stop()
+            self.assertEqual(self.tshark(path, '-Y', '_ws.malformed'), '')
+            native = self.tshark(path, '-Y', 'ipx.packet_type == 4 && ipx.socket == 0x829d',
+                                 '-T', 'fields', '-e', 'ipx.dst.socket', '-e', 'data.data').split()
+            self.assertEqual(native, ['0x829d', '81', '0xa002', '00'])
+            # connect, message, terminate and an acknowledgement of each, on both sockets
+            streams = self.tshark(path, '-Y', 'spx && ipx.src.socket == 0x4005', '-T', 'fields',
+                                  '-e', 'ipx.dst.socket', '-e', 'spx.type').split()
+            self.assertEqual(streams, ['0x829e', '0x00', '0x829e', '0x00', '0x829e', '0xfe',
+                                       '0x829d', '0x00', '0x829d', '0x00', '0x829d', '0xfe'])
 
 
 if __name__ == '__main__':

@@ -59,7 +59,7 @@ class PasswordTest(unittest.TestCase):
                 self.assertEqual(password.password_from_text(text), pw)
 
     def test_examples_of_the_console_header(self):
-        # the worked examples in msglib/snmp/password.h, made by the console's own implementation
+        # the worked examples in msglib/include/msglib/password.h, made by the console's own implementation
         self.assertEqual(password.scramble_password('abc', 0x1234).hex(' ').upper(),
                          '12 34 C7 9E C9 CD FD ED 00 EE F3 DA AC 6E 12 79 87 A1 D7')
         self.assertEqual(password.password_text('abc', 0x1234), 'EjTHnsnN_e0A7vParG4SeYeh1w')

@@ -5,9 +5,9 @@
 #include "consoletest.h"
 #include "app/consoleapp.h"
 #include "app/resourcestatus.h"
-#include "app/resources.h"
+#include "app/shared/resources.h"
 #include "devicelist/devicelistdoc.h"
-#include "msglib/net/ipxdrv.h"
+#include "msglib/ipxdrv.h"
 #include "devicelist/devicelistview.h"
 #include "devicelist/selectdevices.h"
 #include "platform/ui/core/meter.h"
@@ -148,7 +148,7 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
 
     // The session ends: the network shuts down once (the second end and the exit find it down).
     app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
-    EXPECT_FALSE(g_ipx.initialised);
+    EXPECT_FALSE(IpxIsInitialised());
     app.m_pMainWnd->SendMessage(WM_ENDSESSION, TRUE, 0);
 }
 

@@ -1,6 +1,6 @@
 // The preferences: reading and writing the device filtering types section, and the page
 // on which they are added and removed, driven headless.
-#include "app/preferences.h"
+#include "app/preferenceswindow.h"
 #include "controls/resources.h"
 #include "platform/ui/core/testdriver.h"
 #include "tests/platform/win/tempdir.h"

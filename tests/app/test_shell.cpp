@@ -2,13 +2,13 @@
 // session, the command line, the document templates, dropped files, the shell's file
 // types and the hidden preferences document.
 #include "app/gridevents.h"
-#include "app/preferences.h"
+#include "app/shared/preferences.h"
 #include "bindery/binderydlg.h"
 #include "consoletest.h"
-#include "devices/devicetemplate.h"
-#include "devices/qd2config.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/net/ipxdrv.h"
+#include "devices/core/devicetemplate.h"
+#include "devices/config/qd2/qd2config.h"
+#include "msglib/mlapi.h"
+#include "msglib/ipxdrv.h"
 #include "platform/ui/core/atom.h"
 #include "platform/ui/core/clipboard.h"
 #include "platform/ui/core/dropfiles.h"
@@ -100,7 +100,7 @@ TEST_P(BinderyTest, TheBinderyCommandNeedsTheBinderyLibrary)
     ASSERT_TRUE(app.InitInstance()); // the network runs: no question
     EXPECT_EQ(driver.Transcript().size(), 0u);
     EXPECT_EQ(app.NetworkFlags(), GetParam().flags);
-    EXPECT_EQ(Enabled(kSecurityPopup, ConsoleCommand::Bindery), GetParam().bindery);
+    EXPECT_EQ(Enabled(kSecurityPopup, ID_BINDERY), GetParam().bindery);
     if (GetParam().bindery) {
         std::string caption;
         driver.Then([&] {
@@ -108,7 +108,7 @@ TEST_P(BinderyTest, TheBinderyCommandNeedsTheBinderyLibrary)
             EXPECT_EQ(GetParent(driver.Active()), Frame()->m_hWnd);
             driver.Click(IDCANCEL);
         });
-        EXPECT_TRUE(driver.Command(Frame()->m_hWnd, ConsoleCommand::Bindery));
+        EXPECT_TRUE(driver.Command(Frame()->m_hWnd, ID_BINDERY));
         EXPECT_EQ(caption, "NetWare 3.11 Bindery Services");
     }
     // The network goes down at exit, the libraries with it.
@@ -130,13 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShellTest, WithoutADeviceListTheFrameDisablesTheDeviceCommands)
 {
     StartOffline();
-    EXPECT_FALSE(Enabled(kSecurityPopup, ConsoleCommand::Bindery));
+    EXPECT_FALSE(Enabled(kSecurityPopup, ID_BINDERY));
     // A user list is active: its window has no device commands.
     FileNew(0);
     ASSERT_EQ(Children(), (std::vector<std::string>{"CKTWDeviceListDoc", "CKTWUserListDoc"}));
-    EXPECT_FALSE(Enabled(kActionsPopup, ConsoleCommand::Download));
-    EXPECT_FALSE(Enabled(kActionsPopup, ConsoleCommand::Restart));
-    EXPECT_FALSE(Enabled(kSecurityPopup, ConsoleCommand::AdminPassword));
+    EXPECT_FALSE(Enabled(kActionsPopup, ID_DOWNLOAD));
+    EXPECT_FALSE(Enabled(kActionsPopup, ID_RESTART));
+    EXPECT_FALSE(Enabled(kSecurityPopup, ID_SET_ADMIN_PASSWORD));
     // Save As gets back its plain text.
     HMENU file = GetSubMenu(GetMenu(Frame()->m_hWnd), 0);
     ModifyMenu(file, ID_FILE_SAVE_AS, MF_BYCOMMAND | MF_STRING, ID_FILE_SAVE_AS, "Save a Copy &As...");
@@ -200,13 +200,13 @@ TEST_F(ShellTest, TheEndOfTheSessionStopsIdleWorkAndShutsTheNetworkDownOnce)
     EXPECT_EQ(Frame()->SendMessage(WM_QUERYENDSESSION, 0, 0), TRUE);
     Frame()->SendMessage(WM_ENDSESSION, TRUE, 0);
     EXPECT_FALSE(MLIsInitialised());
-    EXPECT_FALSE(g_ipx.initialised);
+    EXPECT_FALSE(IpxIsInitialised());
     EXPECT_EQ(g_network.nwNetApi, nullptr);
     // Only once: a driver started since is left alone by a second end and by the exit.
     ASSERT_EQ(IpxDriverInit(4, 3, 0, 10, 5, 80), 0u);
     Frame()->SendMessage(WM_ENDSESSION, TRUE, 0);
     app.ExitInstance();
-    EXPECT_TRUE(g_ipx.initialised);
+    EXPECT_TRUE(IpxIsInitialised());
     IpxDriverShutdown();
 }
 
@@ -437,7 +437,7 @@ TEST_F(ShellTest, ThePreferencesAreTheHiddenDocumentOfTheIniFile)
     // The Preferences command (its menu item is gone) shows the window; closing it keeps the
     // document, and the command makes a new window for it.
     for (int round = 0; round < 2; ++round) {
-        Frame()->SendMessage(WM_COMMAND, ConsoleCommand::Preferences, 0);
+        Frame()->SendMessage(WM_COMMAND, ID_PREFERENCES, 0);
         EXPECT_EQ(Children(), (std::vector<std::string>{"CKTWDeviceListDoc", "CPreferencesDocument"}));
         EXPECT_EQ(Frame()->GetActiveDocument(), prefs);
         Frame()->MDIGetActive()->SendMessage(WM_CLOSE);

@@ -1,8 +1,8 @@
 // Network start-up over the loopback IPX station: the flags follow the NetWare client's
 // libraries that the file search finds, and the shut-down ends everything once.
 #include "bindery/netstart.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/net/ipxdrv.h"
+#include "msglib/mlapi.h"
+#include "msglib/ipxdrv.h"
 #include "netwarelibs.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ TEST(NetworkStart, FlagsFollowTheLibrariesFound)
         }
         ShutdownNetworkAndBindery();
         EXPECT_FALSE(MLIsInitialised());
-        EXPECT_FALSE(g_ipx.initialised);
+        EXPECT_FALSE(IpxIsInitialised());
         EXPECT_EQ(g_network.netwareDrv, nullptr);
         EXPECT_EQ(g_network.nwNetApi, nullptr);
         EXPECT_EQ(g_network.ScanBinderyObject, nullptr);
@@ -60,7 +60,7 @@ TEST(NetworkStart, ASecondShutDownDoesNothing)
     // Someone else's driver, started afterwards, is left alone.
     ASSERT_EQ(IpxDriverInit(4, 3, 0, 10, 5, 80), 0u);
     ShutdownNetworkAndBindery();
-    EXPECT_TRUE(g_ipx.initialised);
+    EXPECT_TRUE(IpxIsInitialised());
     IpxDriverShutdown();
 }
 

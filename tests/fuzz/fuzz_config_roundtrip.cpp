@@ -8,10 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "msglib/docs/cfgdoc.h"
-#include "msglib/docs/cfgdoctables.h"
-#include "msglib/snmp/password.h"
-#include "tests/msglib/test_transfer_util.h"
+#include "msglib/documents.h"
+#include "msglib/password.h"
+#include "tests/msglib/docs/test_transfer_util.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "msglib/snmp/snmp.h"
+#include "msglib/snmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "msglib/core/mlmem.h"
-#include "msglib/docs/userdoc.h"
-#include "tests/msglib/test_transfer_util.h"
+#include "msglib/documents.h"
+#include "tests/msglib/docs/test_transfer_util.h"
 
 namespace {
 
@@ -49,18 +47,7 @@ bool SameRecord(const USER_LIST_RECORD& a, const USER_LIST_RECORD& b)
 u32 Read(const std::string& text, u16 kind, USER_LIST_RECORD& record, Items& items)
 {
     items.seen.clear();
-    ML_TASK task{};
-    task.variant = kind;
-    task.itemCallback = ItemCallback;
-    TEXT_TRANSFER tx;
-    u32 r = StreamBufferLoad(&task, text.data(), static_cast<u32>(text.size()));
-    if (r == 0) {
-        TextSinkBegin(tx, &task, nullptr, TextKindQuoting(kind));
-        r = UserTextParse(tx, &record);
-        TextSinkEnd(tx);
-    }
-    MLFreeHuge(task.stream);
-    return r;
+    return UserReadDocument(text.data(), text.size(), kind, &record, ItemCallback);
 }
 
 // Writes as a local file does (kind 3 as an upload, which has no version line), in chunks.
@@ -69,20 +56,8 @@ u32 Write(const USER_LIST_RECORD& record, u16 kind, Items& items, std::string& t
     items.Replay();
     items.firstUser = false;
     g_refused = false;
-    std::vector<u8> chunk(512);
-    ML_TASK task{};
-    task.variant = kind;
-    task.itemCallback = Answer;
-    task.request = chunk.data();
-    task.chunkSize = static_cast<u16>(chunk.size());
     MemoryTextSink sink(kind != 3);
-    TEXT_TRANSFER tx;
-    TextSinkBegin(tx, &task, &sink, TextKindQuoting(kind));
-    u32 r = UserTextWrite(tx, &record, nullptr);
-    if (r == 0) {
-        r = CfgWriteKept(tx, record.kept, TEXT_OBJECT_USER_LIST);
-    }
-    TextSinkEnd(tx);
+    u32 r = UserWriteDocument(&record, nullptr, kind, &sink, 512, Answer);
     text = sink.text;
     return r;
 }

@@ -2,8 +2,8 @@
 // sets and what the routers saw of them.
 #include "logger_fixture.h"
 
-#include "msglib/snmp/mlconstants.h"
-#include "msglib/snmp/password.h"
+#include "msglib/mlconstants.h"
+#include "msglib/password.h"
 #include "tests/run_command.h"
 
 using namespace loggertest;

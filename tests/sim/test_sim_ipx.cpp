@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "msglib/net/ipxdrv.h"
-#include "msglib/net/spx.h"
-#include "msglib/snmp/snmp.h"
+#include "msglib/ipxdrv.h"
+#include "msglib/spx.h"
+#include "msglib/snmp.h"
 #include "platform/win/ticks.h"
 #include "simproc.h"
 #include "tests/run_command.h"

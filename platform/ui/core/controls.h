@@ -1,9 +1,10 @@
 // The standard controls as models: window classes "STATIC", "BUTTON", "EDIT", "LISTBOX",
 // "COMBOBOX" and "SCROLLBAR" answer their messages (BM_*, EM_*, LB_*, CB_*, SBM_*) and
 // send their notifications (BN_*, EN_*, LBN_*, CBN_* through WM_COMMAND; WM_HSCROLL and
-// WM_VSCROLL) as Windows' do. Changing a control through a message sends no notification
-// (except an edit's EN_CHANGE for WM_SETTEXT, as on the original); the user's actions
-// (ktw::Click and friends below, used by the renderer and the test driver) do.
+// WM_VSCROLL) as Windows' do. Changing a control through a message sends no notification,
+// with one exception: WM_SETTEXT on an edit sends EN_CHANGE, so that a window following an
+// edit's text sees a text set by the program too. The user's actions (ktw::Click and friends
+// below, used by the renderer and the test driver) do notify.
 //
 // Sorted list and combo boxes (LBS_SORT, CBS_SORT) order their items by ktw::Collate1252:
 //   1. Each byte gets a primary weight: control characters (below 0x20, 0x7F and the unused
@@ -82,7 +83,7 @@ void SetListBoxCapacity(int items); // 0 restores 32,767
 // The model of a list box or a combo box's list (nullptr for other windows).
 ListModel* ListOf(HWND control);
 
-// Values a renderer needs that no message of the original returns.
+// Values a renderer needs that no control message returns.
 std::vector<int> ListTabStops(HWND listBox); // in dialog units, as set
 int ListHorizontalRange(HWND listBox);        // the furthest horizontal position, in pixels
 std::vector<int> EditTabStops(HWND edit);

@@ -93,7 +93,8 @@ BOOL FileDialog(OPENFILENAME* ofn, bool save)
     if (!ofn->lpstrFile || ofn->nMaxFile <= file.size()) {
         g_lastError = FNERR_BUFFERTOOSMALL;
         if (ofn->lpstrFile && ofn->nMaxFile >= 2) {
-            // The size needed, in the first two bytes, as the original does.
+            // The size needed goes into the first two bytes, so the caller can ask again with
+            // a buffer that large.
             auto need = static_cast<WORD>(file.size() + 1);
             std::memcpy(ofn->lpstrFile, &need, sizeof need);
         }

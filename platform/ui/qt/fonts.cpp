@@ -7,6 +7,9 @@
 
 #include <QFontMetrics>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace ktw::qt {
 
@@ -34,18 +37,38 @@ QFont QtFont(const LOGFONT& lf)
 
 namespace {
 
+// The same font as QtFont makes it: the fields it reads.
+bool SameFont(const LOGFONT& a, const LOGFONT& b)
+{
+    return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
+           a.lfPitchAndFamily == b.lfPitchAndFamily && std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+// Every measure of text asks a font's metrics as well (the extent's height); they are worked
+// out once for each font, since a program uses only a few.
 class DesktopMetrics : public ktw::TextMetricsService {
 public:
     ktw::FontMetrics Metrics(const LOGFONT& font) override
     {
+        for (const auto& [lf, known] : known_) {
+            if (SameFont(lf, font)) {
+                return known;
+            }
+        }
         QFontMetrics m(QtFont(font));
         int ave = std::max(1, m.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52);
-        return ktw::FontMetrics { m.height(), m.ascent(), ave, m.maxWidth(), m.leading() > 0 ? m.leading() : 0, 0 };
+        ktw::FontMetrics metrics { m.height(), m.ascent(), ave, m.maxWidth(), m.leading() > 0 ? m.leading() : 0, 0 };
+        known_.emplace_back(font, metrics);
+        return metrics;
     }
     int TextWidth(const LOGFONT& font, const char* text, int count) override
     {
         return QFontMetrics(QtFont(font)).horizontalAdvance(FromCp1252(std::string(text, static_cast<std::size_t>(count))));
     }
+
+private:
+    std::vector<std::pair<LOGFONT, ktw::FontMetrics>> known_;
 };
 
 } // namespace

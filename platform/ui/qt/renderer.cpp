@@ -110,15 +110,40 @@ int QtPoll(pollfd* fds, nfds_t count, int timeoutMs)
     return ready;
 }
 
-bool WaitHook(bool mayBlock)
+// Qt's full turn (new windows mirrored, posted events, painting, a person's input) costs a
+// repaint of what changed. Between back-to-back idle passes of the outermost loop, which may
+// serve thousands of datagrams a second, it is taken at most once a frame of tick count, so
+// the passes between stay cheap; a pump inside a handler, a modal loop and a wait about to
+// block take it every time.
+constexpr DWORD kTurnMs = 16;
+DWORD g_lastTurn = 0;
+bool g_turned = false;
+
+bool TurnDue()
 {
+    const bool betweenIdlePasses =
+        ktw::LoopDepth() == 1 && ktw::ModalDepth() == 0 && ktw::NestedDispatchCount() == 0;
+    return !betweenIdlePasses || !g_turned || GetTickCount() - g_lastTurn >= kTurnMs;
+}
+
+void Turn()
+{
+    g_turned = true;
+    g_lastTurn = GetTickCount();
     FlushPending();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (ktw::QueueLength() > 0) {
-        return true;
+}
+
+bool WaitHook(bool mayBlock)
+{
+    if (mayBlock || TurnDue()) {
+        Turn();
+        if (ktw::QueueLength() > 0) {
+            return true;
+        }
     }
-    ktw::DefaultWait(mayBlock); // its poll() is QtPoll
+    ktw::DefaultWait(mayBlock); // its poll() is QtPoll, Qt's own wait when nothing is ready
     return true;
 }
 
@@ -147,8 +172,9 @@ void Flash(HWND hwnd, BOOL invert)
 
 void PeekHook()
 {
-    FlushPending();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (TurnDue()) {
+        Turn();
+    }
 }
 
 } // namespace
@@ -175,6 +201,7 @@ bool StartRenderer(int& argc, char** argv)
     }
     g_actions.clear();
     g_sink = nullptr;
+    g_turned = false;
     Sink();
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         ktw::SetScreenSize(s->geometry().width(), s->geometry().height());

@@ -1,7 +1,7 @@
 // Each kind of shared window rendered offscreen to a picture, with its texts checked in
 // the mirror: the selection and status dialogs, the IP address error dialog and the
 // preferences window (a paged frame with its bar and page).
-#include "app/preferences.h"
+#include "app/preferenceswindow.h"
 #include "controls/ipaddress.h"
 #include "controls/resources.h"
 #include "controls/selectiondialogs.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "msglib/net/ipxdrv.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/snmp/mlconstants.h"
+#include "msglib/core/mlentry.h"
+#include "msglib/mlconstants.h"
 #include "msglib/core/mlmem.h"
 #include "msglib/ops/handlers.h"
-#include "msglib/ops/records.h"
+#include "msglib/records.h"
 #include "platform/ipx/ipx.h"
 #include "platform/win/ticks.h"
 #include "tests/sim/simproc.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "msglib/net/ipxdrv.h"
-#include "msglib/core/mlapi.h"
-#include "msglib/snmp/mlconstants.h"
+#include "msglib/core/mlentry.h"
+#include "msglib/mlconstants.h"
 #include "msglib/core/mlmem.h"
 #include "msglib/core/mltask.h"
 #include "platform/ipx/ipx.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/ops/records_info.h"
+#include "msglib/records_info.h"
 #include "async_run.h"
 #include "sim_rig.h"
 

@@ -1,9 +1,7 @@
 // Operating mode against the simulator: the variant by device, restarts that answer first, go
 // silent and advertise on the new mode's socket, refusals and modes that are refused unsent.
-#include <chrono>
-#include <thread>
-
 #include "ops_fixture.h"
+#include "tests/msglib/wait_until.h"
 
 namespace {
 
@@ -27,15 +25,17 @@ protected:
     // Waits (on the simulator, a process of its own) for the advertisement that ends a restart.
     std::string AwaitAdvertisement(const std::string& router)
     {
-        for (int i = 0; i < 400; ++i) {
+        std::string data;
+        msgtest::WaitUntil([&] {
             for (const auto& e : sim->Record(router, "sap")) {
                 if (e.direction == "tx") {
-                    return e.field("data");
+                    data = e.field("data");
+                    return true;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "";
+            return false;
+        });
+        return data;
     }
     // Puts a router back in its running mode after a test changed it.
     void Back(const std::string& router, const char* json)

@@ -1,5 +1,5 @@
 // The one records header gives every record the device operations deliver.
-#include "msglib/ops/records.h"
+#include "msglib/records.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/ops/records_info.h"
+#include "msglib/records_info.h"
 #include "sim_rig.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "msglib/ops/records_stats.h"
+#include "msglib/records_stats.h"
 #include "sim_rig.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "msglib/ops/records_stats.h"
+#include "msglib/records_stats.h"
 #include "sim_rig.h"
 
 namespace {

@@ -43,8 +43,8 @@ const MLItem kColumns[] = {
     {MLEnt({99, 1, 1, 1}), {0, 4, MLC_U32, 0}, 0},
     {MLEnt({99, 1, 1, 2}), {4, 16, MLC_TEXT, 0}, 0},
 };
-MLWalkSpec g_walk = {kColumns, 2, 0, 0, 0, ML_NO_COUNT, 0xFFFF, 0, nullptr};
-MLAtomSpec g_spec = {kAtom, ML_FORM_COLUMN_WALK, &g_word, Completion, sizeof(Row), ML_CLEAR_NONE, nullptr,
+MLWalkRow g_walk = {kColumns, 2, 0, 0, 0, ML_NO_COUNT, 0xFFFF, 0, nullptr};
+MLAtomRow g_row = {kAtom, ML_FORM_COLUMN_WALK, &g_word, Completion, sizeof(Row), ML_CLEAR_NONE, nullptr,
                      nullptr, &g_walk, 1, nullptr, nullptr, 17};
 
 u32 Handler(const MLGetArgs& a) { return MLOpsFrameworkGet(a, Handler); }
@@ -63,8 +63,8 @@ protected:
     void SetUp() override
     {
         Ops::SetUp();
-        saved = MLAtomSpecOf(kAtom);
-        MLRegisterAtomSpec(kAtom, &g_spec);
+        saved = MLAtomRowOf(kAtom);
+        MLRegisterAtomRow(kAtom, &g_row);
         MLRegisterHandler(ML_REQ_GET, kAtom, Handler);
         g_seen.clear();
         g_walk.room = 0xFFFF;
@@ -73,19 +73,19 @@ protected:
     void TearDown() override
     {
         MLRegisterHandler(ML_REQ_GET, kAtom, ML_GET_HANDLER{});
-        MLRegisterAtomSpec(kAtom, saved);
+        MLRegisterAtomRow(kAtom, saved);
         Ops::TearDown();
     }
     u32 Walk(u8 form)
     {
-        g_spec.form = form;
+        g_row.form = form;
         ML_ADDRESS a = Address("R2");
         Row buffer{};
         ML_REQUEST r = Request(ML_REQ_GET, kAtom, &a, &buffer);
         r.recordCallback = Items;
         return MLRequest(&r);
     }
-    const MLAtomSpec* saved = nullptr;
+    const MLAtomRow* saved = nullptr;
 };
 
 TEST_F(WalkForms, ColumnWalkDeliversEachRowAndGoesOnFromTheInstanceReturned)

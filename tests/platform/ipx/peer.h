@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "msglib/core/mltypes.h"
 #include "platform/ipx/ipx.h"
 
 namespace ipxtest {
@@ -92,15 +91,6 @@ struct Station {
     bool owned = true;
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
-    ML_ADDRESS Address(u16 socketHost) const
-    {
-        ML_ADDRESS a{};
-        a.protocolSelector = 4;
-        std::memcpy(a.network, address, 4);
-        std::memcpy(a.node, address + 4, 6);
-        a.socket = socketHost;
-        return a;
-    }
 };
 
 // Answers every datagram on its socket from an event service routine.
@@ -109,7 +99,7 @@ public:
     // reply(request data) gives the reply data; an empty optional-like flag skips the answer.
     using Reply = std::function<bool(const std::vector<BYTE>& request, std::vector<BYTE>& reply)>;
 
-    Responder(Station& st, u16 socketHost, Reply reply, int listens = 4) : st_(st), reply_(std::move(reply))
+    Responder(Station& st, WORD socketHost, Reply reply, int listens = 4) : st_(st), reply_(std::move(reply))
     {
         socket_ = htons(socketHost);
         IPXOpenSocket(st_.task, &socket_, 0xFF);
@@ -175,7 +165,7 @@ private:
 // The listening side of SPX connections: accepts one connection, keeps what arrives in order.
 class SpxPeer {
 public:
-    SpxPeer(Station& st, u16 socketHost, int buffers = 6) : st_(st)
+    SpxPeer(Station& st, WORD socketHost, int buffers = 6) : st_(st)
     {
         socket_ = htons(socketHost);
         IPXOpenSocket(st_.task, &socket_, 0xFF);

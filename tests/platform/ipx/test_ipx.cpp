@@ -327,7 +327,7 @@ struct SpxClient {
         }
     }
     ~SpxClient() { IPXCloseSocket(st.task, socket); }
-    bool Connect(const Station& peer, u16 peerSocket)
+    bool Connect(const Station& peer, WORD peerSocket)
     {
         std::memset(connectHeader, 0, 42);
         connectHeader[5] = 5;
