@@ -8,6 +8,8 @@
 #include "platform/win/dospath.h"
 #include "platform/win/system.h"
 #include "tests/platform/win/tempdir.h"
+#include "tests/support/listrows.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +20,7 @@
 
 namespace consoletest {
 
-inline std::vector<std::string> Rows(HWND lb)
-{
-    std::vector<std::string> out;
-    int n = static_cast<int>(SendMessage(lb, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char buf[256] = {};
-        SendMessage(lb, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
-        out.emplace_back(buf);
-    }
-    return out;
-}
+inline std::vector<std::string> Rows(HWND lb) { return ktwtest::ListRows(lb); }
 
 inline std::string MenuTexts(HMENU menu)
 {

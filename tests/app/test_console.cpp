@@ -64,9 +64,8 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     ASSERT_NE(View(), nullptr);
     HWND devices = GetDlgItem(View()->m_hWnd, IDC_DEVICE_LIST);
     HWND networks = GetDlgItem(View()->m_hWnd, IDC_NETWORK_LIST);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while ((Rows(devices).size() < 4 || Rows(networks).size() < 2) && std::chrono::steady_clock::now() < until)
-        app.OnIdle(0);
+    ktwtest::WaitUntil([&] { return Rows(devices).size() >= 4 && Rows(networks).size() >= 2; }, std::chrono::seconds(15),
+                       [&] { app.OnIdle(0); });
     std::vector<std::string> rows = Rows(devices);
     ASSERT_EQ(rows.size(), 4u) << ::testing::PrintToString(rows); // LEGACY is not one of the maker's
     const auto& head = sim.StartRouters()[0];
@@ -124,9 +123,7 @@ TEST_F(ConsoleTest, DiscoveryFillsTheDeviceList)
     auto* kept = new CKorvaDevice;
     head_->device = kept;
     app.m_pMainWnd->SendMessage(WM_COMMAND, ID_OPTIONS_REFRESH, 0);
-    until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (Rows(devices).size() < 5 && std::chrono::steady_clock::now() < until)
-        app.OnIdle(0);
+    ktwtest::WaitUntil([&] { return Rows(devices).size() >= 5; }, std::chrono::seconds(15), [&] { app.OnIdle(0); });
     ASSERT_EQ(Rows(devices).size(), 5u);
     ASSERT_TRUE(View()->Devices()->FindElement("HEADOFFICE", 0x056A, &head_));
     EXPECT_EQ(head_->device, kept);

@@ -4,6 +4,7 @@
 #include "controls/resources.h"
 #include "platform/ui/core/testdriver.h"
 #include "tests/platform/win/tempdir.h"
+#include "tests/support/listrows.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +83,8 @@ protected:
     std::string Rows()
     {
         std::string out;
-        HWND list = Control(194);
-        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-            char text[64] = "";
-            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            out += std::string(out.empty() ? "" : "|") + text;
+        for (const std::string& row : ktwtest::ListRows(Control(194))) {
+            out += std::string(out.empty() ? "" : "|") + row;
         }
         return out;
     }

@@ -85,10 +85,12 @@ protected:
 // ---- network flags and the Bindery command ----
 
 struct BinderyCase {
+    const char* name;
     ktwtest::NetWareClient client;
     DWORD flags;
     bool bindery;
 };
+void PrintTo(const BinderyCase& c, std::ostream* os) { *os << c.name; }
 
 class BinderyTest : public ShellTest, public ::testing::WithParamInterface<BinderyCase> {};
 
@@ -121,11 +123,12 @@ TEST_P(BinderyTest, TheBinderyCommandNeedsTheBinderyLibrary)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, BinderyTest,
-    ::testing::Values(BinderyCase{ktwtest::NetWareClient::None, NETSTART_MSGLIB, false},
-                      BinderyCase{ktwtest::NetWareClient::DriverOnly, NETSTART_MSGLIB | NETSTART_NETWARE_DRV, false},
-                      BinderyCase{ktwtest::NetWareClient::Full,
+    ::testing::Values(BinderyCase{"WithoutTheClient", ktwtest::NetWareClient::None, NETSTART_MSGLIB, false},
+                      BinderyCase{"WithTheDriverOnly", ktwtest::NetWareClient::DriverOnly,
+                                  NETSTART_MSGLIB | NETSTART_NETWARE_DRV, false},
+                      BinderyCase{"WithTheWholeClient", ktwtest::NetWareClient::Full,
                                   NETSTART_MSGLIB | NETSTART_NETWARE_DRV | NETSTART_BINDERY, true}),
-    [](const ::testing::TestParamInfo<BinderyCase>& info) { return "Flags" + std::to_string(info.param.flags); });
+    [](const ::testing::TestParamInfo<BinderyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, WithoutADeviceListTheFrameDisablesTheDeviceCommands)
 {
@@ -213,10 +216,12 @@ TEST_F(ShellTest, TheEndOfTheSessionStopsIdleWorkAndShutsTheNetworkDownOnce)
 // ---- the command line ----
 
 struct CommandLineCase {
+    const char* name;
     const char* line;
     const char* opens; // the document class opened, or null
     const char* box;   // a message shown, or null
 };
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 // A document that reads any file: the one the command line can open, now that the
 // configuration and user-list documents refuse their files.
@@ -277,12 +282,14 @@ TEST_P(CommandLineTest, OnlyAFileThatOpensCascadesTheWindows)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTest,
-    ::testing::Values(CommandLineCase{"", nullptr, nullptr}, CommandLineCase{"-e", nullptr, nullptr},
-                      CommandLineCase{"/E", nullptr, nullptr}, CommandLineCase{"-edit.kzu", nullptr, nullptr},
-                      CommandLineCase{"-x list.txt", "ReadableDocument", nullptr},
-                      CommandLineCase{"-x list.cn2", nullptr, "does not read K490-002 Configuration files."},
-                      CommandLineCase{"-x", nullptr, "-x"}),
-    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return "Line" + std::to_string(info.index); });
+    ::testing::Values(CommandLineCase{"Empty", "", nullptr, nullptr},
+                      CommandLineCase{"DashE", "-e", nullptr, nullptr},
+                      CommandLineCase{"SlashCapitalE", "/E", nullptr, nullptr},
+                      CommandLineCase{"AFileNamedLikeTheESwitch", "-edit.kzu", nullptr, nullptr},
+                      CommandLineCase{"AReadableFile", "-x list.txt", "ReadableDocument", nullptr},
+                      CommandLineCase{"ARefusedFile", "-x list.cn2", nullptr, "does not read K490-002 Configuration files."},
+                      CommandLineCase{"AMissingFile", "-x", nullptr, "-x"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 // ---- document templates, dropped files and the shell ----
 

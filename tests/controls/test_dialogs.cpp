@@ -3,6 +3,7 @@
 #include "controls/selectiondialogs.h"
 #include "controls/statusdialog.h"
 #include "platform/ui/core/testdriver.h"
+#include "tests/support/classwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -117,11 +118,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        WNDCLASS wc {};
-        wc.lpfnWndProc = CountingProc;
-        wc.lpszClassName = "Counting";
-        RegisterClass(&wc);
-        counter = CreateWindow("Counting", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        counter = ktwtest::CreateClassWindow({ .className = "Counting", .proc = CountingProc, .style = WS_OVERLAPPED });
         SetWindowLongPtr(counter, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
     }
     HWND Meter() { return GetDlgItem(status->m_hWnd, 142); }

@@ -4,6 +4,7 @@
 #include "controls/resources.h"
 #include "platform/ui/core/testdriver.h"
 #include "platform/ui/framework/framework.h"
+#include "tests/support/listrows.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,7 @@ protected:
     void TearDown() override { listBox.Detach(); }
 
     CEditList* Bind(CList* list) { return new CEditList(list, &listBox, kAdd, kReplace, kRemove, kCount, kEdit); }
-    std::string Row(int row)
-    {
-        char text[64] = "";
-        SendMessage(listBox.m_hWnd, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
-        return text;
-    }
+    std::string Row(int row) { return ktwtest::ListRow(listBox.m_hWnd, row); }
     std::string Texts(const CList& list)
     {
         std::string out;

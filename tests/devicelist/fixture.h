@@ -12,21 +12,17 @@
 #include "platform/ui/core/messages.h"
 #include "platform/ui/core/testdriver.h"
 #include "platform/ui/core/window.h"
+#include "tests/support/classwindow.h"
+#include "tests/support/listrows.h"
 
 namespace dltest {
-
-inline LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() : driver([](const std::string& m) { ADD_FAILURE() << m; })
     {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = PlainProc;
-        wc.lpszClassName = "DeviceListTestParent";
-        RegisterClass(&wc);
-        parent = CreateWindow("DeviceListTestParent", "parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 400,
-                              nullptr, nullptr, nullptr, nullptr);
+        parent = ktwtest::CreateClassWindow({ .className = "DeviceListTestParent", .title = "parent",
+                                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 640, .height = 400 });
     }
     HWND ListBox(int id, DWORD extra = LBS_SORT)
     {
@@ -34,17 +30,7 @@ protected:
                             400, 200, parent, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr,
                             nullptr);
     }
-    static std::vector<std::string> Rows(HWND lb)
-    {
-        std::vector<std::string> out;
-        int n = static_cast<int>(SendMessage(lb, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char buf[256] = {};
-            SendMessage(lb, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
-            out.emplace_back(buf);
-        }
-        return out;
-    }
+    static std::vector<std::string> Rows(HWND lb) { return ktwtest::ListRows(lb); }
     ktw::TestDriver driver;
     HWND parent = nullptr;
 };

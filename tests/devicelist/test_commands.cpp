@@ -158,10 +158,7 @@ protected:
     }
     template <class F> bool Until(F done)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (!done() && std::chrono::steady_clock::now() < until)
-            app.OnIdle(0);
-        return done();
+        return ktwtest::WaitUntil(done, std::chrono::seconds(15), [this] { app.OnIdle(0); });
     }
     CKTWDeviceListDoc* Doc() const { return CKTWDeviceListDoc::Current(); }
     HWND List() const { return GetDlgItem(View()->m_hWnd, IDC_DEVICE_LIST); }
@@ -351,9 +348,8 @@ TEST_F(Commands, ARouterAddedOrADeletionDuringARestartChangesNothing)
             return;
         EXPECT_FALSE(IsWindowEnabled(List())); // no clicks meanwhile
         sim->Command("add " + Router("AB"));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (Names(List()).size() < 5 && std::chrono::steady_clock::now() < until)
-            View()->Devices()->Poll(5);
+        ktwtest::WaitUntil([&] { return Names(List()).size() >= 5; }, std::chrono::seconds(15),
+                           [&] { View()->Devices()->Poll(5); });
         EXPECT_EQ(Names(List()), (Calls{"A", "AB", "B", "C", "D"}));
         EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 0, reinterpret_cast<LPARAM>(deviceC)), 1);
         EXPECT_EQ(SendMessage(View()->m_hWnd, WM_DELETEDEVICE, 1, reinterpret_cast<LPARAM>(deviceB)), 1);

@@ -12,6 +12,7 @@
 #include "platform/win/ticks.h"
 #include "tests/run_command.h"
 #include "tests/sim/simproc.h"
+#include "tests/support/wait.h"
 
 using namespace dltest;
 namespace fs = std::filesystem;
@@ -85,15 +86,11 @@ protected:
     // Services the network until pred holds (the routers answer in their own time).
     template <class Pred> bool Until(Pred pred, std::chrono::seconds limit = std::chrono::seconds(15))
     {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
+        return ktwtest::WaitUntil(pred, limit, [this] {
             IPXRelinquishControl();
             devices->Poll(5);
             nets->Poll(30);
-        }
-        return true;
+        });
     }
     std::string RowOf(const std::string& name)
     {

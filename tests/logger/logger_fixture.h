@@ -20,6 +20,8 @@
 #include "tests/logger/program_helpers.h"
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
+#include "tests/support/listrows.h"
+#include "tests/support/wait.h"
 
 namespace loggertest {
 
@@ -103,12 +105,7 @@ protected:
     }
 
     int Lines() const { return static_cast<int>(SendMessage(g_logger.trapList, LB_GETCOUNT, 0, 0)); }
-    std::string Line(int i) const
-    {
-        char buf[600] = {};
-        SendMessage(g_logger.trapList, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-        return buf;
-    }
+    std::string Line(int i) const { return ktwtest::ListRow(g_logger.trapList, i); }
     std::string LineText(int i) const
     {
         char buf[kLineMax + 1] = {};
@@ -141,12 +138,9 @@ protected:
     }
     // Lets the IPX layer and the message loop run until the list holds n lines or the real
     // time runs out; answers the number of lines.
-    int PumpUntilLines(int n, int ms = 3000)
+    int PumpUntilLines(int n, std::chrono::milliseconds limit = ktwtest::kWaitLimit)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (Lines() < n && std::chrono::steady_clock::now() < until) {
-            Step();
-        }
+        ktwtest::WaitUntil([&] { return Lines() >= n; }, limit, [this] { Step(); });
         return Lines();
     }
     // Runs the loop for a while (to see that nothing more arrives).

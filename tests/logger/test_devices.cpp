@@ -7,15 +7,10 @@ using namespace loggertest;
 
 namespace {
 
+// A dialog list's rows in sorted order.
 std::vector<std::string> ListLines(HWND dlg, int id)
 {
-    std::vector<std::string> out;
-    int n = static_cast<int>(SendDlgItemMessage(dlg, id, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char t[128] = {};
-        SendDlgItemMessage(dlg, id, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
-        out.push_back(t);
-    }
+    std::vector<std::string> out = ktwtest::ListRows(GetDlgItem(dlg, id));
     std::sort(out.begin(), out.end());
     return out;
 }

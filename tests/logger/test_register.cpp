@@ -138,12 +138,10 @@ TEST_F(Registration, DialogRegistersAndUnregistersACredentialRouter)
     RealTimeClock::Install(3);
     driver.Then([&] {
         HWND dlg = driver.Active();
-        int n = static_cast<int>(SendDlgItemMessage(dlg, IDC_NOTSELECTED, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char t[64];
-            SendDlgItemMessage(dlg, IDC_NOTSELECTED, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
-            if (std::string(t).rfind("C1\t", 0) == 0) {
-                driver.SelectRow(IDC_NOTSELECTED, i);
+        std::vector<std::string> rows = ktwtest::ListRows(GetDlgItem(dlg, IDC_NOTSELECTED));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].rfind("C1\t", 0) == 0) {
+                driver.SelectRow(IDC_NOTSELECTED, static_cast<int>(i));
             }
         }
         driver.Click(IDC_ADD);

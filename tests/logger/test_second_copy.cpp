@@ -11,17 +11,14 @@ using namespace loggertest;
 
 namespace {
 
-// The exit status within ms, or -1 while it still runs.
-int WaitExit(pid_t pid, int ms)
+// The exit status within the limit, or -1 while it still runs.
+int WaitExit(pid_t pid, std::chrono::milliseconds limit)
 {
-    for (int i = 0; i < ms / 10; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        usleep(10000);
+    int status = 0;
+    if (!ktwtest::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
+        return -1;
     }
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(SecondCopy, FindsTheFirstCopysWindowInAnotherProcessAndEnds)
@@ -34,24 +31,18 @@ TEST(SecondCopy, FindsTheFirstCopysWindowInAnotherProcessAndEnds)
     pid_t first = SpawnLogger(KTW_BINARY_DIR, env);
     ASSERT_GT(first, 0);
     HWND found = nullptr;
-    for (int i = 0; i < 300 && !found; ++i) {
-        found = FindWindow("K490:Logger", nullptr);
-        if (!found) {
-            usleep(10000);
-        }
-    }
-    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(ktwtest::WaitUntil([&] { return (found = FindWindow("K490:Logger", nullptr)) != nullptr; }));
     EXPECT_FALSE(IsWindow(found)); // not a window of this program
     EXPECT_EQ(GetLastActivePopup(found), found);
     EXPECT_TRUE(BringWindowToTop(found));
 
     pid_t second = SpawnLogger(KTW_BINARY_DIR, env);
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitExit(second, 3000), 0);
-    EXPECT_EQ(WaitExit(first, 100), -1); // the first copy runs on
+    EXPECT_EQ(WaitExit(second, ktwtest::kWaitLimit), 0);
+    EXPECT_EQ(WaitExit(first, std::chrono::milliseconds(100)), -1); // the first copy runs on
 
     kill(first, SIGKILL);
-    EXPECT_EQ(WaitExit(first, 3000), 128 + SIGKILL);
+    EXPECT_EQ(WaitExit(first, ktwtest::kWaitLimit), 128 + SIGKILL);
     EXPECT_EQ(FindWindow("K490:Logger", nullptr), nullptr); // the lock went with the process
 }
 

@@ -27,9 +27,7 @@ TEST_F(Shell, MainWindowHasItsTitleListsAndHeader)
     char title[64];
     GetWindowText(g_logger.mainWindow, title, sizeof title);
     EXPECT_STREQ(title, "K490 Activity Logger");
-    char header[64] = {};
-    SendMessage(g_logger.headerList, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(header));
-    EXPECT_STREQ(header, "  Date\t\tDevice Name\tMessage");
+    EXPECT_EQ(ktwtest::ListRow(g_logger.headerList, 0), "  Date\t\tDevice Name\tMessage");
     EXPECT_EQ(ktw::ListTabStops(g_logger.trapList), (std::vector<int>{36, 76, 160, 192}));
     EXPECT_EQ(ktw::ListTabStops(g_logger.headerList), (std::vector<int>{36, 76, 160, 192}));
     RECT client, header_rc;

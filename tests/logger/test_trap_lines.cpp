@@ -150,10 +150,7 @@ TEST_F(TrapLines, ABurstWhileTheWindowProcedureIsBusyLosesNothing)
 {
     // Sixty traps arrive before any is handled: the listens are posted again at once.
     Trap("R1", R"("count": 60)");
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (QueuedTrapCount() < 60 && std::chrono::steady_clock::now() < until) {
-        IPXRelinquishControl();
-    }
+    ktwtest::WaitUntil([] { return QueuedTrapCount() >= 60; }, ktwtest::kWaitLimit, [] { IPXRelinquishControl(); });
     EXPECT_EQ(QueuedTrapCount(), 60u);
     EXPECT_EQ(PumpUntilLines(60), 60);
 }

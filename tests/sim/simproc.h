@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/wait.h"
+
 extern char** environ;
 
 namespace ktw::sim {
@@ -146,14 +148,9 @@ public:
             in_ = -1;
         }
         int status = 0;
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                break;
-            }
-            ::poll(nullptr, 0, 5);
+        if (!ktwtest::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) != 0; })) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
         }
         pid_ = -1;
         if (out_ >= 0)

@@ -28,6 +28,7 @@
 #include "platform/win/ticks.h"
 #include "tests/platform/win/tempdir.h"
 #include "tests/sim/simproc.h"
+#include "tests/support/wait.h"
 
 // Fontconfig keeps its caches until exit, under Qt's font database.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
@@ -84,9 +85,8 @@ protected:
         MoveWindow(app->m_pMainWnd->m_hWnd, 0, 0, 900, 520, TRUE);
         view = CKTWDeviceListDoc::Current()->GetView();
         HWND devices = GetDlgItem(view->m_hWnd, IDC_DEVICE_LIST);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (SendMessage(devices, LB_GETCOUNT, 0, 0) < rows && std::chrono::steady_clock::now() < until)
-            app->OnIdle(0);
+        ktwtest::WaitUntil([&] { return SendMessage(devices, LB_GETCOUNT, 0, 0) >= rows; }, std::chrono::seconds(15),
+                           [&] { app->OnIdle(0); });
         EXPECT_EQ(SendMessage(devices, LB_GETCOUNT, 0, 0), rows);
         return devices;
     }
@@ -217,9 +217,12 @@ TEST_F(DeviceListRender, DeviceListScrolledFullyRight)
 // than the header): scrolled right and back, the header's columns stand over the rows'.
 TEST_F(DeviceListRender, FullDeviceListScrolledFullyRight)
 {
+    // Their answers spaced 20 ms apart: all at once, a burst of 24 outruns the device table's
+    // receive buffers, and the routers it loses come back only with the next round, 30 s on.
     std::vector<std::string> routers;
     for (int i = 10; i < 34; ++i)
-        routers.push_back("{\"name\": \"BRANCH-" + std::to_string(i) + "\", \"type\": \"K490-011\", \"sap_interval\": 30}");
+        routers.push_back("{\"name\": \"BRANCH-" + std::to_string(i) + "\", \"type\": \"K490-011\", \"sap_interval\": 30, "
+                          "\"answer_delay_ms\": " + std::to_string((i - 10) * 20) + "}");
     HWND devices = Start(routers, 24);
     ASSERT_NE(devices, nullptr);
     Settle();

@@ -13,6 +13,7 @@
 #include "tests/sim/simproc.h"
 #include "platform/win/dospath.h"
 #include "tests/logger/program_helpers.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -47,13 +48,15 @@ TEST(LoggerKilled, AutosaveLeavesWholeLinesAndMarkersAndLosesNothing)
         ASSERT_GT(pid, 0);
         // Started once its Begin marker is in the file.
         const std::size_t begins = std::count(before.begin(), before.end(), 'B');
-        for (int i = 0; i < 500; ++i) {
+        const bool began = ktwtest::WaitUntil([&] {
             std::string now = ReadFile(log);
-            if (static_cast<std::size_t>(std::count(now.begin(), now.end(), 'B')) > begins) {
-                break;
-            }
-            usleep(10000);
+            return static_cast<std::size_t>(std::count(now.begin(), now.end(), 'B')) > begins;
+        });
+        if (!began) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
         }
+        ASSERT_TRUE(began) << "the logger never began logging";
         for (int i = 0; i < 30; ++i, ++next) {
             sim.Command("trap R1 {\"to\": \"" + to + "\", \"columns\": [1, 5, 2, 0, 0, \"m" + std::to_string(next) +
                         "\", \"p\", \"u\"]}");

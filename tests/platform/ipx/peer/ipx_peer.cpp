@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tests/platform/ipx/peer.h"
+#include "tests/support/wait.h"
 
 int main()
 {
@@ -28,16 +29,14 @@ int main()
         std::printf("\n");
         std::fflush(stdout);
         std::size_t echoed = 0;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
+        const bool terminated = ktwtest::WaitUntil([&] { return spx.terminated; }, std::chrono::seconds(20), [&] {
             IPXRelinquishControl();
             if (echoed < spx.messages.size() && spx.SendDone() && spx.Send(spx.messages[echoed])) {
                 ++echoed;
             }
-            if (spx.terminated) {
-                rc = 0;
-                break;
-            }
+        });
+        if (terminated) {
+            rc = 0;
         }
     }
     IPXSPXDeinit(task);

@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/ui/core/testdriver.h"
 #include "platform/ui/core/user.h"
+#include "tests/support/classwindow.h"
+#include "tests/support/listrows.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -39,12 +41,8 @@ protected:
         : driver([this](const std::string& m) { OnFailure(m); })
     {
         Notes().clear();
-        WNDCLASS wc {};
-        wc.lpfnWndProc = RecordingProc;
-        wc.lpszClassName = "Recorder";
-        RegisterClass(&wc);
-        parent = CreateWindow("Recorder", "parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                              nullptr, nullptr);
+        parent = CreateClassWindow({ .className = "Recorder", .proc = RecordingProc, .title = "parent",
+                                     .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 400, .height = 300 });
     }
     void OnFailure(const std::string& m)
     {
@@ -71,13 +69,6 @@ inline std::string Text(HWND hwnd)
 {
     char buf[512];
     GetWindowText(hwnd, buf, sizeof buf);
-    return buf;
-}
-
-inline std::string ItemText(HWND list, int i)
-{
-    char buf[512] = {};
-    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
     return buf;
 }
 

@@ -45,11 +45,8 @@ class DrawTest : public CoreTest {
 protected:
     DrawTest()
     {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = PainterProc;
-        wc.lpszClassName = "Painter";
-        RegisterClass(&wc);
-        painter = CreateWindow("Painter", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, nullptr, nullptr, nullptr);
+        painter = CreateClassWindow({ .className = "Painter", .proc = PainterProc, .style = WS_CHILD | WS_VISIBLE,
+                                      .width = 100, .height = 20, .parent = parent });
     }
     HWND painter = nullptr;
 };

@@ -61,12 +61,8 @@ protected:
                                "COLWIDTHCHANGE", "QUERYDATA" }) {
             GlobalAddAtom(n);
         }
-        WNDCLASS wc {};
-        wc.lpfnWndProc = EventProc;
-        wc.lpszClassName = "GridHost";
-        RegisterClass(&wc);
-        host = CreateWindow("GridHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
-                            nullptr, nullptr);
+        host = CreateClassWindow({ .className = "GridHost", .proc = EventProc, .title = "host",
+                                   .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 600, .height = 400 });
         NewGrid();
     }
     void NewGrid()
@@ -297,12 +293,8 @@ std::vector<ktw::GridBlock> Gathered(HWND grid)
 
 TEST_F(Grid, UserListSelectionByClicksBlocksAndKeys)
 {
-    WNDCLASS wc {};
-    wc.lpfnWndProc = UserListHost::Proc;
-    wc.lpszClassName = "UserListHost";
-    RegisterClass(&wc);
-    HWND view = CreateWindow("UserListHost", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND view = CreateClassWindow({ .className = "UserListHost", .proc = UserListHost::Proc,
+                                    .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 600, .height = 400 });
     grid = CreateWindow("SpreadSheet", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 300, view,
                         reinterpret_cast<HMENU>(static_cast<std::intptr_t>(3000)), nullptr, nullptr);
     UserListHost::grid = grid;

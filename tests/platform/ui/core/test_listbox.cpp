@@ -48,14 +48,10 @@ TEST_F(ListBox, SortedInsertKeepsTheCollationAndEqualItemsInArrivalOrder)
     for (const char* a : adds) {
         EXPECT_GE(SendMessage(lb, LB_ADDSTRING, 0, Str(a)), 0);
     }
-    std::vector<std::string> got;
-    for (int i = 0; i < SendMessage(lb, LB_GETCOUNT, 0, 0); ++i) {
-        got.push_back(ItemText(lb, i));
-    }
-    EXPECT_EQ(got, (std::vector<std::string> { "", "10", "Alpha", "alpha", "\xC4rger", "Bravo", "charlie", "delta" }));
+    EXPECT_EQ(ListRows(lb), (std::vector<std::string> { "", "10", "Alpha", "alpha", "\xC4rger", "Bravo", "charlie", "delta" }));
     // LB_INSERTSTRING does not sort.
     EXPECT_EQ(SendMessage(lb, LB_INSERTSTRING, 0, Str("zulu")), 0);
-    EXPECT_EQ(ItemText(lb, 0), "zulu");
+    EXPECT_EQ(ListRow(lb, 0), "zulu");
 }
 
 TEST_F(ListBox, FindsWithoutRegardToCase)

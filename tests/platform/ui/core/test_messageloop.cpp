@@ -198,11 +198,8 @@ TEST_F(Loop, ModalLoopInsideAHandler)
     t.cy = 50;
     t.items.push_back({ IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 10, 10, 40, 14 });
     ktw::AddDialog(nullptr, "OKBOX", t);
-    WNDCLASS wc {};
-    wc.lpfnWndProc = ModalProc;
-    wc.lpszClassName = "Modal";
-    RegisterClass(&wc);
-    HWND main = CreateWindow("Modal", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND main = CreateClassWindow({ .className = "Modal", .proc = ModalProc, .title = "main",
+                                    .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 300, .height = 200 });
 
     g_idle.clear();
     ktw::SetIdleHandler([](LONG count) {
@@ -302,11 +299,8 @@ LRESULT PumpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 TEST_F(Loop, InputPostedDuringLongWorkReachesTheMessagePump)
 {
-    WNDCLASS wc {};
-    wc.lpfnWndProc = PumpProc;
-    wc.lpszClassName = "Pump";
-    RegisterClass(&wc);
-    HWND w = CreateWindow("Pump", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateClassWindow(
+        { .className = "Pump", .proc = PumpProc, .style = WS_OVERLAPPED | WS_VISIBLE, .width = 100, .height = 100 });
     CreateWindow("BUTTON", "Cancel", WS_CHILD | WS_VISIBLE, 0, 0, 40, 14, w, reinterpret_cast<HMENU>(IDCANCEL), nullptr, nullptr);
     SetActiveWindow(w);
     g_cancelled = false;

@@ -44,11 +44,8 @@ TEST_F(Meter, RangeAndPositionReadBack)
 
 TEST_F(Meter, ParentChoosesTheBarColourBeforeEachDrawing)
 {
-    WNDCLASS wc {};
-    wc.lpfnWndProc = MonitorProc;
-    wc.lpszClassName = "Monitor";
-    RegisterClass(&wc);
-    HWND dlg = CreateWindow("Monitor", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND dlg = CreateClassWindow(
+        { .className = "Monitor", .proc = MonitorProc, .style = WS_POPUP | WS_VISIBLE, .width = 100, .height = 200 });
     HWND m = CreateWindow("CPMeter", "Memory", WS_CHILD | WS_VISIBLE, 10, 10, 20, 150, dlg, nullptr, nullptr, nullptr);
     for (int percent : { 14, 15, 3 }) {
         g_percent = percent;

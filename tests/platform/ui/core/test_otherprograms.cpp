@@ -8,18 +8,13 @@
 
 namespace {
 
-LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
-
 TEST(OtherPrograms, WindowHoldsTheLockOfItsClassAndAnswersBringToTop)
 {
     ktwtest::TempConfig config;
     ktw::TestDriver driver([](const std::string& m) { ADD_FAILURE() << m; });
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = "Test:Published";
-    ASSERT_TRUE(RegisterClass(&wc));
     HWND other = CreateWindow("STATIC", "x", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 9, 9, nullptr, nullptr, nullptr, nullptr);
-    HWND w = CreateWindow("Test:Published", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 9, 9, nullptr, nullptr, nullptr, nullptr);
+    HWND w = ktwtest::CreateClassWindow({ .className = "Test:Published", .title = "t",
+                                          .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 9, .height = 9 });
     ASSERT_TRUE(w);
     std::size_t locks = 0;
     for (const auto& e : std::filesystem::directory_iterator(config.Path() + "/windows")) {

@@ -154,11 +154,7 @@ TEST_F(Printing, CancelInTheBoxEndsTheJob)
 {
     ktw::SetDefaultPrinter("Printer");
     HWND g = FilledGrid(200);
-    WNDCLASS wc {};
-    wc.lpfnWndProc = CancelLaterProc;
-    wc.lpszClassName = "CancelLater";
-    RegisterClass(&wc);
-    HWND w = CreateWindow("CancelLater", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateClassWindow({ .className = "CancelLater", .proc = CancelLaterProc, .width = 1, .height = 1 });
     PostMessage(w, WM_USER + 7, 0, 0);
     EXPECT_FALSE(ktw::GridSetNumber(g, "Action", SS_ACTION_PRINT));
     EXPECT_EQ(ktw::LastPrintJob(), nullptr);

@@ -22,11 +22,7 @@ protected:
     void SetUp() override
     {
         g_ticks.clear();
-        WNDCLASS wc {};
-        wc.lpfnWndProc = TimerWnd;
-        wc.lpszClassName = "Timed";
-        RegisterClass(&wc);
-        w = CreateWindow("Timed", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        w = CreateClassWindow({ .className = "Timed", .proc = TimerWnd, .style = WS_OVERLAPPED });
     }
     HWND w = nullptr;
 };

@@ -253,11 +253,7 @@ LRESULT PumpingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 TEST_F(Wait, TheCoreCountsDispatchesNestedInAHandlersPump)
 {
-    WNDCLASS wc {};
-    wc.lpfnWndProc = PumpingProc;
-    wc.lpszClassName = "Pumping";
-    RegisterClass(&wc);
-    HWND w = CreateWindow("Pumping", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateClassWindow({ .className = "Pumping", .proc = PumpingProc, .style = WS_OVERLAPPED });
     std::vector<int> seen;
     PostMessage(w, WM_USER, 0, reinterpret_cast<LPARAM>(&seen));
     driver.Drain();

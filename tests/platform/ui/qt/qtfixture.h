@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/ui/core/user.h"
 #include "platform/ui/qt/renderer.h"
+#include "tests/support/classwindow.h"
 
 #include <QApplication>
 #include <QDir>

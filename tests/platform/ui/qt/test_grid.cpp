@@ -13,18 +13,12 @@ using namespace ktwqt;
 
 namespace {
 
-LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
-
 class Grid : public QtTest {
 protected:
     Grid()
     {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = Plain;
-        wc.lpszClassName = "KtwGridFrame";
-        RegisterClass(&wc);
-        frame = CreateWindow("KtwGridFrame", "Router 1 - Port Status", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 460, 280,
-                             nullptr, nullptr, nullptr, nullptr);
+        frame = ktwtest::CreateClassWindow({ .className = "KtwGridFrame", .title = "Router 1 - Port Status",
+                                             .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 460, .height = 280 });
         g = CreateWindow("SpreadSheet", "", WS_CHILD | WS_VISIBLE, 4, 4, 440, 230, frame, IdOf(2500), nullptr, nullptr);
     }
     // Ports down the rows, ten columns across, titles in row 0.

@@ -197,11 +197,7 @@ LRESULT BoxWatcher(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 TEST_F(Input, PostsAndTimersRunWhileABoxIsOpen)
 {
-    WNDCLASS wc {};
-    wc.lpfnWndProc = BoxWatcher;
-    wc.lpszClassName = "KtwBoxWatcher";
-    RegisterClass(&wc);
-    HWND w = CreateWindow("KtwBoxWatcher", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND w = ktwtest::CreateClassWindow({ .className = "KtwBoxWatcher", .proc = BoxWatcher, .width = 1, .height = 1 });
     int idle = 0;
     ktw::SetIdleHandler([&](LONG) {
         ++idle;
@@ -221,8 +217,7 @@ TEST_F(Input, FileDialogAnswersADosPath)
     QFile f(KTW_BINARY_DIR "/qt-files/USERS.UL4");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    WNDCLASS wc {};
-    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    WNDPROC watcher = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         if (m == WM_USER + 6) {
             for (QWidget* w : QApplication::allWidgets()) {
                 if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
@@ -235,9 +230,7 @@ TEST_F(Input, FileDialogAnswersADosPath)
         }
         return DefWindowProc(h, m, wp, lp);
     };
-    wc.lpszClassName = "KtwFileWatcher";
-    RegisterClass(&wc);
-    HWND w = CreateWindow("KtwFileWatcher", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND w = ktwtest::CreateClassWindow({ .className = "KtwFileWatcher", .proc = watcher, .width = 1, .height = 1 });
     PostMessage(w, WM_USER + 6, 0, 0); // seen by the dialog's modal loop
     char file[260] = {};
     OPENFILENAME ofn {};

@@ -14,8 +14,6 @@ using namespace ktwqt;
 
 namespace {
 
-LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
-
 // The rows' list box passes its horizontal scrolling on to the header list box above it.
 WNDPROC g_rowsProc = nullptr;
 HWND g_header = nullptr;
@@ -32,12 +30,8 @@ class ListScroll : public QtTest {
 protected:
     ListScroll()
     {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = Plain;
-        wc.lpszClassName = "KtwListFrame";
-        RegisterClass(&wc);
-        frame_ = CreateWindow("KtwListFrame", "Devices", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 420, 260, nullptr,
-                              nullptr, nullptr, nullptr);
+        frame_ = ktwtest::CreateClassWindow({ .className = "KtwListFrame", .title = "Devices",
+                                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 420, .height = 260 });
     }
     ~ListScroll() override { g_header = nullptr; }
     // A list box of many long rows, wider (by its extent) and taller than it is.

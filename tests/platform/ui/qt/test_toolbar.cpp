@@ -12,8 +12,6 @@ using namespace ktwqt;
 
 namespace {
 
-LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
-
 class Toolbar : public QtTest {};
 
 // The colour nearest the middle of a button, where its image is.
@@ -39,13 +37,10 @@ TEST_F(Toolbar, EachButtonShowsItsImageOfTheStrip)
     }
     ktw::AddBitmap(nullptr, MAKEINTRESOURCE(900), strip);
 
-    WNDCLASS wc {};
-    wc.lpfnWndProc = Plain;
-    wc.lpszClassName = "KtwBarFrame";
-    RegisterClass(&wc);
-    HWND frame = CreateWindow("KtwBarFrame", "Toolbar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 80, nullptr,
-                              nullptr, nullptr, nullptr);
-    HWND bar = CreateWindow("KtwBarFrame", "", WS_CHILD | WS_VISIBLE, 0, 0, 184, 28, frame, nullptr, nullptr, nullptr);
+    HWND frame = ktwtest::CreateClassWindow({ .className = "KtwBarFrame", .title = "Toolbar",
+                                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 200, .height = 80 });
+    HWND bar = ktwtest::CreateClassWindow(
+        { .className = "KtwBarFrame", .style = WS_CHILD | WS_VISIBLE, .width = 184, .height = 28, .parent = frame });
     const char* tips[] = { "New file", "", "Save", "Past the strip" };
     std::vector<HWND> buttons;
     for (int i = 0; i < 4; ++i) {

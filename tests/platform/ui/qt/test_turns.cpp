@@ -76,12 +76,8 @@ protected:
         g_quitOnTurn = false;
         g_clickedAt = 0;
         g_pumpTurns = -1;
-        WNDCLASS wc {};
-        wc.lpfnWndProc = Owner;
-        wc.lpszClassName = "KtwTurnsOwner";
-        RegisterClass(&wc);
-        owner = CreateWindow("KtwTurnsOwner", "Turns", WS_POPUP | WS_VISIBLE, 0, 0, 200, 80, nullptr, nullptr, nullptr,
-                             nullptr);
+        owner = ktwtest::CreateClassWindow({ .className = "KtwTurnsOwner", .proc = Owner, .title = "Turns",
+                                             .style = WS_POPUP | WS_VISIBLE, .width = 200, .height = 80 });
         button = CreateWindow("BUTTON", "Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 60, 20, owner,
                               IdOf(kButton), nullptr, nullptr);
         Drain();

@@ -6,6 +6,7 @@
 
 #include "platform/win/waitsources.h"
 #include "tests/platform/ipx/peer.h"
+#include "tests/support/wait.h"
 
 #include <QMetaObject>
 #include <atomic>
@@ -83,9 +84,7 @@ TEST_F(Wait, AQtEventFromAnotherThreadIsHandledInTheWait)
         sentAt = Clock::now().time_since_epoch().count();
         QMetaObject::invokeMethod(qApp, [t] { PostMessage(t, WM_FROM_THREAD, 0, 0); }, Qt::QueuedConnection);
         // A wait deaf to Qt would sleep until this.
-        for (int i = 0; i < 300 && !answered; ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
+        ktwtest::WaitUntil([this] { return answered.load(); }, 3s);
         PostMessage(t, WM_FALLBACK, 0, 0);
     });
     UINT first = LoopUntil(WM_FROM_THREAD, WM_FALLBACK);

@@ -33,16 +33,6 @@ namespace {
 
 BOOL QuietDialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
-LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
-
-void RegisterPlain(const char* name)
-{
-    WNDCLASS wc {};
-    wc.lpfnWndProc = Plain;
-    wc.lpszClassName = name;
-    RegisterClass(&wc);
-}
-
 class Windows : public QtTest {};
 
 TEST_F(Windows, ADialogOfEveryControl)
@@ -117,9 +107,8 @@ TEST_F(Windows, ADialogOfEveryControl)
 
 TEST_F(Windows, ListBoxTextAfterTabsStandsAtTheTabStops)
 {
-    RegisterPlain("KtwTestFrame");
-    HWND frame = CreateWindow("KtwTestFrame", "Disconnect User", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 360, 160,
-                              nullptr, nullptr, nullptr, nullptr);
+    HWND frame = ktwtest::CreateClassWindow({ .className = "KtwTestFrame", .title = "Disconnect User",
+                                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 360, .height = 160 });
     HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_USETABSTOPS, 8, 8, 320, 100, frame,
                              IdOf(155), nullptr, nullptr);
     int stops[] = { 40, 100 };
@@ -139,23 +128,23 @@ TEST_F(Windows, ListBoxTextAfterTabsStandsAtTheTabStops)
 
 TEST_F(Windows, MdiFrameWithChildrenAndMenu)
 {
-    RegisterPlain("KtwTestFrame");
-    RegisterPlain("MDICLIENT");
-    RegisterPlain("KtwTestChild");
     HMENU menu = ktw::CreateMenuFromTemplate({
         { MF_POPUP, 0, "&File", { { 0, 57601, "&Open...\tCtrl+O", {} }, { MF_SEPARATOR, 0, "", {} }, { 0, 57665, "E&xit", {} } } },
         { MF_POPUP, 0, "&Window", { { 0, 57650, "&Cascade", {} } } },
     });
-    HWND frame = CreateWindow("KtwTestFrame", "K490 Management Facility", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                              640, 420, nullptr, menu, nullptr, nullptr);
+    HWND frame = ktwtest::CreateClassWindow({ .className = "KtwTestFrame", .title = "K490 Management Facility",
+                                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 10, .y = 10,
+                                              .width = 640, .height = 420, .menu = menu });
     RECT c;
     GetClientRect(frame, &c);
-    HWND client = CreateWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, c.right, c.bottom, frame, nullptr,
-                               nullptr, nullptr);
-    HWND a = CreateWindow("KtwTestChild", "Device List", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
-                          client, nullptr, nullptr, nullptr);
-    HWND b = CreateWindow("KtwTestChild", "Router 1 - Routing Table", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 40,
-                          40, 300, 200, client, nullptr, nullptr, nullptr);
+    HWND client = ktwtest::CreateClassWindow({ .className = "MDICLIENT", .style = WS_CHILD | WS_VISIBLE,
+                                               .width = c.right, .height = c.bottom, .parent = frame });
+    HWND a = ktwtest::CreateClassWindow({ .className = "KtwTestChild", .title = "Device List",
+                                          .style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, .width = 300,
+                                          .height = 200, .parent = client });
+    HWND b = ktwtest::CreateClassWindow({ .className = "KtwTestChild", .title = "Router 1 - Routing Table",
+                                          .style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, .x = 40, .y = 40,
+                                          .width = 300, .height = 200, .parent = client });
     CreateWindow("STATIC", "3 devices", WS_CHILD | WS_VISIBLE, 10, 10, 120, 16, a, nullptr, nullptr, nullptr);
     Drain();
     auto* area = As<QMdiArea>(client);
@@ -181,9 +170,8 @@ TEST_F(Windows, MdiFrameWithChildrenAndMenu)
 
 TEST_F(Windows, FormPageWithDialogBarToolbarAndStatusBar)
 {
-    RegisterPlain("KtwTestFrame");
-    HWND frame = CreateWindow("KtwTestFrame", "Users - Router 1", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 520, 300,
-                              nullptr, nullptr, nullptr, nullptr);
+    HWND frame = ktwtest::CreateClassWindow({ .className = "KtwTestFrame", .title = "Users - Router 1",
+                                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 520, .height = 300 });
     HWND toolbar = CreateWindow("KtwTestFrame", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 504, 28, frame, nullptr,
                                 nullptr, nullptr);
     int x = 4;
@@ -215,9 +203,8 @@ TEST_F(Windows, FormPageWithDialogBarToolbarAndStatusBar)
 
 TEST_F(Windows, GridShowsTheSheetAfterRedraw)
 {
-    RegisterPlain("KtwTestFrame");
-    HWND frame = CreateWindow("KtwTestFrame", "Router 1 - Routing Table", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 560,
-                              300, nullptr, nullptr, nullptr, nullptr);
+    HWND frame = ktwtest::CreateClassWindow({ .className = "KtwTestFrame", .title = "Router 1 - Routing Table",
+                                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .width = 560, .height = 300 });
     HWND g = CreateWindow("SpreadSheet", "", WS_CHILD | WS_VISIBLE, 4, 4, 530, 250, frame, IdOf(2500), nullptr, nullptr);
     auto* view = As<QTableView>(g);
     ASSERT_NE(view, nullptr);
@@ -279,12 +266,9 @@ LRESULT MonitorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 TEST_F(Windows, MeterTurnsRedBelowFifteenPercent)
 {
-    WNDCLASS wc {};
-    wc.lpfnWndProc = MonitorProc;
-    wc.lpszClassName = "KtwTestMonitor";
-    RegisterClass(&wc);
-    HWND dlg = CreateWindow("KtwTestMonitor", "System-wide Resource Status", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
-                            200, 220, nullptr, nullptr, nullptr, nullptr);
+    HWND dlg = ktwtest::CreateClassWindow({ .className = "KtwTestMonitor", .proc = MonitorProc,
+                                            .title = "System-wide Resource Status",
+                                            .style = WS_POPUP | WS_CAPTION | WS_VISIBLE, .width = 200, .height = 220 });
     HWND m = CreateWindow("CPMeter", "Memory", WS_CHILD | WS_VISIBLE, 20, 20, 24, 150, dlg, IdOf(177), nullptr, nullptr);
     CreateWindow("STATIC", "System Resources Available", WS_CHILD | WS_VISIBLE, 60, 20, 120, 40, dlg, nullptr, nullptr,
                  nullptr);
@@ -328,11 +312,8 @@ LRESULT HalfBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 
 TEST_F(Windows, AWindowOfTheProgramsOwnClassShowsWhatItsPaintDrew)
 {
-    WNDCLASS wc {};
-    wc.lpfnWndProc = HalfBarProc;
-    wc.lpszClassName = "KtwTestHalfBar";
-    RegisterClass(&wc);
-    HWND w = CreateWindow("KtwTestHalfBar", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+    HWND w = ktwtest::CreateClassWindow(
+        { .className = "KtwTestHalfBar", .proc = HalfBarProc, .style = WS_POPUP | WS_VISIBLE, .width = 100, .height = 20 });
     HWND bar = CreateWindow("KtwTestHalfBar", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, w, nullptr, nullptr, nullptr);
     InvalidateRect(bar, nullptr, TRUE);
     Drain();
@@ -350,9 +331,9 @@ namespace {
 // in the high byte, which must not read as a separator or any other flag.
 HWND FrameWithMenu(HMENU menu)
 {
-    RegisterPlain("KtwTestFrame");
-    return CreateWindow("KtwTestFrame", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 640, 300, nullptr, menu,
-                        nullptr, nullptr);
+    return ktwtest::CreateClassWindow({ .className = "KtwTestFrame", .title = "Menus",
+                                        .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 10, .y = 10, .width = 640,
+                                        .height = 300, .menu = menu });
 }
 
 std::vector<std::string> BarTitles(HWND frame)
@@ -422,8 +403,8 @@ LRESULT InitPopupProc(HWND h, UINT m, WPARAM w, LPARAM l)
 }
 TEST_F(Windows, AStaticShowsItsMnemonicMarkOnlyWithNoPrefix)
 {
-    RegisterPlain("KtwTestPlain");
-    HWND w = CreateWindow("KtwTestPlain", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 60, nullptr, nullptr, nullptr, nullptr);
+    HWND w = ktwtest::CreateClassWindow(
+        { .className = "KtwTestPlain", .style = WS_POPUP | WS_VISIBLE, .width = 200, .height = 60 });
     const struct {
         LPCSTR text;
         DWORD style;
@@ -447,14 +428,11 @@ TEST_F(Windows, AStaticShowsItsMnemonicMarkOnlyWithNoPrefix)
 
 TEST_F(Windows, OpeningAPopupLetsTheOwnerRefreshItsItemsFirst)
 {
-    WNDCLASS wc {};
-    wc.lpfnWndProc = InitPopupProc;
-    wc.lpszClassName = "KtwTestInitPopup";
-    RegisterClass(&wc);
     HMENU menu = ktw::CreateMenuFromTemplate(
         { { MF_POPUP, 0, "&Actions", { { 0, 101, "&Get", {} }, { MF_SEPARATOR, 0, "", {} }, { 0, 102, "&Set", {} } } } });
-    HWND frame = CreateWindow("KtwTestInitPopup", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 200,
-                              nullptr, menu, nullptr, nullptr);
+    HWND frame = ktwtest::CreateClassWindow({ .className = "KtwTestInitPopup", .proc = InitPopupProc, .title = "Menus",
+                                              .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 10, .y = 10,
+                                              .width = 400, .height = 200, .menu = menu });
     Drain();
     auto* bar = ktw::qt::WidgetOf(frame)->findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
