@@ -1,7 +1,7 @@
 // Operating mode against the simulator: the variant by device, restarts that answer first, go
 // silent and advertise on the new mode's socket, refusals and modes that are refused unsent.
 #include "ops_fixture.h"
-#include "tests/msglib/wait_until.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
     std::string AwaitAdvertisement(const std::string& router)
     {
         std::string data;
-        msgtest::WaitUntil([&] {
+        ktwtest::WaitUntil([&] {
             for (const auto& e : sim->Record(router, "sap")) {
                 if (e.direction == "tx") {
                     data = e.field("data");
