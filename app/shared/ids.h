@@ -124,3 +124,10 @@ constexpr UINT IDP_BAD_APPLETALK_NAME = 61282;
 constexpr UINT IDP_BAD_APPLETALK_NETWORK = 5169;
 constexpr UINT IDP_PASSWORDS_DIFFER = 61261;
 constexpr UINT IDP_BAD_IPX_NODE = 5285;
+
+// ---- dialogs and strings: the AppleTalk filter lists and the community list ----
+constexpr UINT IDD_ZONE_FILTER = 2062;
+constexpr UINT IDD_SNMP_COMMUNITY = 2069;
+constexpr UINT IDD_DEVICE_FILTER = 2072;
+constexpr UINT IDP_NO_DEVICE_FILTERS = 5272;
+constexpr UINT IDP_NO_ZONES_IN_FILTER = 5273;
