@@ -34,7 +34,9 @@ std::vector<u8> ZoneFilterBytes(const char* port, u8 accessible, std::vector<u16
     std::strncpy(r->portName, port, sizeof r->portName - 1);
     r->accessible = accessible;
     r->zoneCount = static_cast<u16>(zones.size());
-    std::memcpy(bytes.data() + ZoneFilterSize(0), zones.data(), 2 * zones.size());
+    if (!zones.empty()) {
+        std::memcpy(bytes.data() + ZoneFilterSize(0), zones.data(), 2 * zones.size());
+    }
     return bytes;
 }
 
@@ -129,11 +131,11 @@ TEST_F(Records, ZoneFilterRecordsAreWrittenWhole)
     std::vector<u8> bytes(filter.GetRecordSize(), 0xEE);
     filter.GetRecord(reinterpret_cast<ZONE_FILTER_RECORD*>(bytes.data()), nullptr);
     const auto* r = reinterpret_cast<const ZONE_FILTER_RECORD*>(bytes.data());
-    EXPECT_EQ(r->number, 0);
+    EXPECT_EQ(+r->number, 0);
     EXPECT_STREQ(r->portName, "Serial2:AT");
     EXPECT_EQ(std::string(r->portName, 80).find_first_not_of('\0', 10), std::string::npos) << "cleared";
     EXPECT_EQ(r->accessible, 0);
-    EXPECT_EQ(r->zoneCount, 2);
+    EXPECT_EQ(+r->zoneCount, 2);
     u16 zones[2];
     std::memcpy(zones, bytes.data() + ZoneFilterSize(0), sizeof zones);
     EXPECT_EQ(zones[0], 3);
@@ -215,7 +217,7 @@ TEST_F(Records, ZoneNamesAreKeptByIndexAndAReplacedOneIsDeleted)
     ZONE_NAME_RECORD r;
     std::memset(&r, 'x', sizeof r);
     CZoneNameEntry(std::string(40, 'z').c_str(), 7).WriteRecord(&r);
-    EXPECT_EQ(r.number, 7);
+    EXPECT_EQ(+r.number, 7);
     EXPECT_EQ(std::string(r.zoneName), std::string(32, 'z'));
     EXPECT_EQ(r.zoneName[32], '\0');
 }
@@ -341,7 +343,7 @@ TEST_F(Records, DeviceFilterRecordsAndTheDescriptionsOfTheirEntries)
     NBP_FILTER_RECORD r;
     std::memset(&r, 'x', sizeof r);
     typed.GetRecord(&r, nullptr);
-    EXPECT_EQ(r.number, 0);
+    EXPECT_EQ(+r.number, 0);
     EXPECT_STREQ(r.firstPort, "*");
     EXPECT_STREQ(r.secondPort, "");
     EXPECT_EQ(r.show, 1);
