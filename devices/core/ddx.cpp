@@ -80,6 +80,40 @@ void MaxChars(CDataExchange* dx, const CString& value, int maxChars)
     ::SendMessage(control, limit, static_cast<WPARAM>(maxChars), 0);
 }
 
+// Whether a scanf format has a text conversion (%s, %[) without a width, which would let a
+// typed text run past the caller's buffer.
+bool HasUnboundedText(LPCSTR format)
+{
+    for (const char* p = format; p && *p; ++p) {
+        if (*p != '%') {
+            continue;
+        }
+        ++p;
+        if (*p == '%') {
+            continue;
+        }
+        bool assigned = *p != '*';
+        if (!assigned) {
+            ++p;
+        }
+        bool width = false;
+        while (*p >= '0' && *p <= '9') {
+            width = true;
+            ++p;
+        }
+        while (*p && std::strchr("hlLqjzt", *p)) {
+            ++p;
+        }
+        if (assigned && !width && (*p == 's' || *p == '[')) {
+            return true;
+        }
+        if (!*p) {
+            break;
+        }
+    }
+    return false;
+}
+
 BOOL HasAnyOf(const CString& text, LPCSTR characters)
 {
     return std::strpbrk(text, characters) != nullptr;
@@ -273,6 +307,12 @@ void DDX_FormattedText(CDataExchange* dx, int id, LPCSTR format, ...)
     va_list args;
     va_start(args, format);
     if (dx->m_bSaveAndValidate) {
+        if (HasUnboundedText(format)) {
+            TRACE("DDX_FormattedText - a text conversion of \"%s\" has no width\n", format);
+            ASSERT(FALSE);
+            va_end(args);
+            dx->Fail();
+        }
         CString text = ControlText(control, kFormattedChars);
         int converted = std::vsscanf(text, format, args);
         va_end(args);

@@ -28,7 +28,8 @@ void DDX_RingNumber(CDataExchange* dx, int id, CString& value);
 void DDX_PortTypeCombo(CDataExchange* dx, int id, WORD& portType, BOOL etherTalk);
 // Values described by a scanf/printf format: when loading the values follow the format,
 // when saving pointers to them do. At most 63 characters are read; a text of which nothing
-// converts fails silently. Text conversions of the format must carry a width.
+// converts fails silently. Text conversions of the format must carry a width: one without
+// fails the exchange without reading the field.
 void DDX_FormattedText(CDataExchange* dx, int id, LPCSTR format, ...);
 // A network number of four bytes in network order; the empty text and zeros only are
 // refused, as is FFFFFFFF.

@@ -399,6 +399,23 @@ TEST_F(FieldExchange, FormattedFieldsScanWhatConvertsAndFailSilentlyOnNothing)
     Save("formatted", "xx", kSilent, "");
     Save("formatted", "", kSilent, "");
     Load("formatted", [&] { hours = 9; minutes = 5; }, "9:05");
+
+    // Text conversions carry a width; one without is refused before the field is read.
+    char word[4] = "old";
+    dialog.exchange = [&](CDataExchange* dx) { DDX_FormattedText(dx, IDC_FIELD, "%3s", word); };
+    ::SetWindowText(Control(IDC_FIELD), "abcdefgh");
+    EXPECT_TRUE(dialog.UpdateData(TRUE));
+    EXPECT_STREQ(word, "abc");
+    int asserts = ktw::AssertionCount();
+    dialog.exchange = [&](CDataExchange* dx) { DDX_FormattedText(dx, IDC_FIELD, "%d %s", &hours, word); };
+    EXPECT_FALSE(dialog.UpdateData(TRUE));
+    EXPECT_STREQ(word, "abc");
+    EXPECT_EQ(ktw::AssertionCount(), asserts + 1);
+    dialog.exchange = [&](CDataExchange* dx) { DDX_FormattedText(dx, IDC_FIELD, "%*s %2[a-z]%%", word); };
+    ::SetWindowText(Control(IDC_FIELD), "skip xyz%");
+    EXPECT_TRUE(dialog.UpdateData(TRUE));
+    EXPECT_STREQ(word, "xy");
+    dialog.exchange = nullptr;
 }
 
 TEST_F(FieldExchange, PortCombosMapRowsToPortTypes)

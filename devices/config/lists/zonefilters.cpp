@@ -18,6 +18,18 @@ namespace {
 constexpr int kZoneNameChars = 32;
 constexpr int kRecordPortChars = 32; // what the console writes into a record's port name
 constexpr WORD kAllPorts = 2;
+
+// A list's entries cloned, in order, into a new list of its own kind (as held, unsorted).
+template <class List>
+List* ClonesInto(const CList& from, List* copy)
+{
+    for (int i = 0; i < from.GetCount(); ++i) {
+        if (CListEntry* entry = from.GetEntry(i)) {
+            copy->Add(entry->Clone());
+        }
+    }
+    return copy;
+}
 } // namespace
 
 // ---- zone names ----
@@ -73,13 +85,7 @@ int CZoneNameList::AddEntry(CListEntry* entry)
 
 CZoneNameList* CZoneNameList::Clone() const
 {
-    auto* copy = new CZoneNameList;
-    for (int i = 0; i < GetCount(); ++i) {
-        if (CListEntry* entry = GetEntry(i)) {
-            copy->Add(entry->Clone());
-        }
-    }
-    return copy;
+    return ClonesInto(*this, new CZoneNameList);
 }
 
 CString CZoneNameList::GetZoneName(WORD index) const
@@ -268,13 +274,7 @@ int CPortFiltersList::AddEntry(CListEntry* entry)
 
 CPortFiltersList* CPortFiltersList::Clone() const
 {
-    auto* copy = new CPortFiltersList;
-    for (int i = 0; i < GetCount(); ++i) {
-        if (CListEntry* entry = GetEntry(i)) {
-            copy->Add(entry->Clone());
-        }
-    }
-    return copy;
+    return ClonesInto(*this, new CPortFiltersList);
 }
 
 CPortFiltersEntry* CPortFiltersList::FindByPort(WORD portNumber) const

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "devices/config/lists/communities.h"
 #include "devices/config/lists/devicefilters.h"
 #include "devices/config/lists/portalias.h"
 #include "devices/config/lists/zonefilters.h"
+#include "devices/config/lists/zonetable.h"
 #include "lists_fixture.h"
 #include "msglib/documents.h"
 #include "msglib/mlapi.h"
@@ -532,6 +534,24 @@ TEST_F(Records, FiltersWrittenToAVersion4UserListFileReadBackEqual)
         EXPECT_TRUE(devicesBack[i]->IsEqual(deviceFilters[i].get())) << i;
     }
     EXPECT_EQ(devicesBack[0]->GetText(0), "All Types\tAll Names\tShow\t");
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunTimeClasses, TheListClassesAreFoundByName)
+{
+    for (const char* name : {"CZoneNameEntry", "CZoneNameList", "CZoneNameIndexEntry", "CPortFiltersEntry",
+                             "CPortFiltersList", "CPortZonesFilterEntry", "CDeviceFilterEntry", "CPortDeviceFiltersEntry",
+                             "CDeviceFilterEditList", "CSNMPCommunityListEntry", "CATZoneTableEntry", "CATZoneTable"}) {
+        const CRuntimeClass* found = CRuntimeClass::FromName(name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_STREQ(found->m_lpszClassName, name);
+    }
+    EXPECT_TRUE(RUNTIME_CLASS(CPortZonesFilterEntry)->IsDerivedFrom(RUNTIME_CLASS(CPortFiltersEntry)));
+    EXPECT_TRUE(RUNTIME_CLASS(CATZoneTable)->IsDerivedFrom(RUNTIME_CLASS(CSortedList)));
+    EXPECT_TRUE(RUNTIME_CLASS(CZoneNameEntry)->IsDerivedFrom(RUNTIME_CLASS(CIndexedListEntry)));
 }
 
 } // namespace
