@@ -251,7 +251,7 @@ void DDX_IPAddress(CDataExchange* dx, int id, DWORD& address, BOOL showMessage)
         ::SetWindowText(control, text);
         return;
     }
-    // Parsed apart, since a text that fails leaves the parts before its fault behind.
+    // Parsed apart, since a text that fails leaves the bytes before its fault behind.
     DWORD value = 0;
     if (!ParseIPAddress(ControlText(control, kIPAddressChars), reinterpret_cast<std::uint8_t*>(&value))) {
         if (showMessage) {
