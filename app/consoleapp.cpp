@@ -9,6 +9,7 @@
 #include "controls/resources.h"
 #include "devicelist/devicelistdoc.h"
 #include "devicelist/devicelistview.h"
+#include "devices/config/lists/resources.h"
 #include "devices/config/qd2/qd2config.h"
 #include "devices/core/devicetemplate.h"
 #include "devices/routers/routerfamilies.h"
@@ -198,6 +199,7 @@ BOOL CKTWApp::InitInstance()
     LoadSharedWindowResources();
     LoadConsoleResources();
     LoadBinderyResources();
+    LoadConfigListResources();
     if (!(GetWinFlags() & WF_ENHANCED)) {
         AfxMessageBox(IDP_ENHANCED_MODE_ONLY, MB_OK);
         return FALSE;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shared/consoledata.h"
 #include "app/shared/ids.h"
 #include "app/shared/resourcecheck.h"
 #include "bindery/netstart.h"
@@ -49,9 +50,10 @@ private:
     BOOL toolbarWasVisible_ = FALSE;
 };
 
-// The folders below reach the resource monitor's verdict and the register of live device
-// objects through the two interfaces the application implements.
-class CKTWApp : public CWinApp, public CResourceCheck, public CDeviceRegister {
+// The folders below reach the resource monitor's verdict, the register of live device
+// objects, the data path and the preferences document through the interfaces the
+// application implements.
+class CKTWApp : public CWinApp, public CResourceCheck, public CDeviceRegister, public CConsoleData {
     DECLARE_MESSAGE_MAP()
 public:
     CKTWApp();
@@ -63,13 +65,13 @@ public:
     const std::string& IniPath() const { return iniPath_; }
     const std::string& DataPath() const { return dataPath_; }
     // The folder of the INI file with a trailing backslash, or empty when unknown.
-    CString GetDataPath() const { return CString(dataPath_.c_str()); }
+    CString GetDataPath() const override { return CString(dataPath_.c_str()); }
     // The INI file: in the folder the environment variable "VornK490" names, else where the
     // system's file search finds "VornK490.INI", else the bare name; with its folder.
     static std::string FindIniPath(std::string* dataPath);
 
     // NULL when start-up could not open it.
-    CPreferencesDocument* GetPreferencesDoc() const { return preferencesDoc_; }
+    CPreferencesDocument* GetPreferencesDoc() const override { return preferencesDoc_; }
     CUserListSettings* GetUserListSettings() const { return userListSettings_; }
     CDocTemplate* GetPreferencesTemplate() const { return preferencesTemplate_; }
 

@@ -44,7 +44,7 @@ public:
     void SetEntryTypeNames(int singularId, int pluralId);
     void SetEditField(int editId, BOOL clearAfterAdd = TRUE);
     void SetDuplicateFlags(BOOL allowDuplicates, BOOL exactSearch);
-    void SetContext(DWORD context) { m_Context = context; }
+    void SetContext(UINT_PTR context) { m_Context = context; }
     void SetHeader(int headerId, UINT stringId);
     void SetTabStops(int count, const int* stops);
     CString GetEntryTypeName(BOOL plural);
@@ -74,7 +74,7 @@ private:
     BOOL m_ClearAfterAdd = TRUE;
     int m_SingularId = -1;
     int m_PluralId = -1;
-    DWORD m_Context = 0;
+    UINT_PTR m_Context = 0;
     BOOL m_AllowDuplicates = FALSE;
     BOOL m_ExactSearch = FALSE;
 };

@@ -110,3 +110,24 @@ constexpr UINT IDS_DEFAULT_USER = 5321;
 
 // ---- strings: the user lists ----
 constexpr UINT IDS_DEFAULT_USER_SWITCHES = 3022;
+
+// ---- strings: the field exchange and validation messages ----
+constexpr UINT IDP_BAD_IPX_NETWORK = 61226;
+constexpr UINT IDP_BAD_IP_ADDRESS = 61225;
+constexpr UINT IDP_BAD_RING_NUMBER = 61281;
+constexpr UINT IDP_BAD_NETWARE_NAME = 61216;
+constexpr UINT IDP_BAD_PORT_NAME = 61271;
+constexpr UINT IDP_BAD_ZONE_NAME = 5180;
+constexpr UINT IDP_REQUIRED_FIELD = 5195;
+constexpr UINT IDP_DEFAULT_COMMUNITY_KEPT = 5084;
+constexpr UINT IDP_BAD_APPLETALK_NAME = 61282;
+constexpr UINT IDP_BAD_APPLETALK_NETWORK = 5169;
+constexpr UINT IDP_PASSWORDS_DIFFER = 61261;
+constexpr UINT IDP_BAD_IPX_NODE = 5285;
+
+// ---- dialogs and strings: the AppleTalk filter lists and the community list ----
+constexpr UINT IDD_ZONE_FILTER = 2062;
+constexpr UINT IDD_SNMP_COMMUNITY = 2069;
+constexpr UINT IDD_DEVICE_FILTER = 2072;
+constexpr UINT IDP_NO_DEVICE_FILTERS = 5272;
+constexpr UINT IDP_NO_ZONES_IN_FILTER = 5273;

@@ -11,12 +11,12 @@ short CListEntry::Compare(const CListEntry*) const
     return -1;
 }
 
-CString CListEntry::GetListText(CDC*, DWORD context) const
+CString CListEntry::GetListText(CDC*, UINT_PTR context) const
 {
     return GetText(context);
 }
 
-CString CListEntry::GetDisplayText(DWORD context, CDC* dc) const
+CString CListEntry::GetDisplayText(UINT_PTR context, CDC* dc) const
 {
     return GetListText(dc, context);
 }
@@ -57,7 +57,7 @@ CListEntry* CStringListEntry::Clone() const
     return new CStringListEntry(m_Text);
 }
 
-CString CStringListEntry::GetText(DWORD) const
+CString CStringListEntry::GetText(UINT_PTR) const
 {
     return m_Text;
 }

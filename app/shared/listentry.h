@@ -14,10 +14,11 @@ public:
     // -1 when this entry sorts before the other, 0 when equal, 1 when after.
     virtual short Compare(const CListEntry* other) const;
     virtual CListEntry* Clone() const = 0;
-    // The context value is the owning edit list's, passed through unchanged.
-    virtual CString GetListText(CDC* dc, DWORD context) const;
-    virtual CString GetText(DWORD context) const = 0;
-    virtual CString GetDisplayText(DWORD context, CDC* dc) const;
+    // The context value is the owning edit list's, passed through unchanged; it is wide
+    // enough for a pointer (the zone filters pass their zone-name list).
+    virtual CString GetListText(CDC* dc, UINT_PTR context) const;
+    virtual CString GetText(UINT_PTR context) const = 0;
+    virtual CString GetDisplayText(UINT_PTR context, CDC* dc) const;
     virtual BOOL Validate(BOOL reportErrors);
     virtual BOOL IsEqual(const CListEntry* other) const;
     virtual BOOL IsNotEqual(const CListEntry* other) const;
@@ -33,7 +34,7 @@ public:
     explicit CStringListEntry(const CString& text = CString()) : m_Text(text) {}
     short Compare(const CListEntry* other) const override;
     CListEntry* Clone() const override;
-    CString GetText(DWORD context) const override;
+    CString GetText(UINT_PTR context) const override;
     CString GetString() const { return m_Text; }
 
 private:

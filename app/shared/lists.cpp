@@ -83,7 +83,7 @@ struct FillMessages {
     UINT findExact;
 };
 
-void FillControl(const CList& list, CWnd* control, const FillMessages& m, DWORD context, BOOL allowDuplicates)
+void FillControl(const CList& list, CWnd* control, const FillMessages& m, UINT_PTR context, BOOL allowDuplicates)
 {
     if (!control || !control->m_hWnd) {
         return;
@@ -110,12 +110,12 @@ void FillControl(const CList& list, CWnd* control, const FillMessages& m, DWORD 
 
 } // namespace
 
-void CList::FillComboBox(CComboBox* combo, DWORD context, BOOL allowDuplicates) const
+void CList::FillComboBox(CComboBox* combo, UINT_PTR context, BOOL allowDuplicates) const
 {
     FillControl(*this, combo, { CB_ADDSTRING, CB_FINDSTRINGEXACT }, context, allowDuplicates);
 }
 
-void CList::FillListBox(CListBox* list, DWORD context, BOOL allowDuplicates) const
+void CList::FillListBox(CListBox* list, UINT_PTR context, BOOL allowDuplicates) const
 {
     FillControl(*this, list, { LB_ADDSTRING, LB_FINDSTRINGEXACT }, context, allowDuplicates);
 }

@@ -21,8 +21,8 @@ public:
     virtual int AddEntry(CListEntry* entry);
     // Adds each entry's list text in order (stopping at a NULL slot, skipping empty
     // texts and, without allowDuplicates, texts the control already holds).
-    virtual void FillComboBox(CComboBox* combo, DWORD context, BOOL allowDuplicates) const;
-    virtual void FillListBox(CListBox* list, DWORD context, BOOL allowDuplicates) const;
+    virtual void FillComboBox(CComboBox* combo, UINT_PTR context, BOOL allowDuplicates) const;
+    virtual void FillListBox(CListBox* list, UINT_PTR context, BOOL allowDuplicates) const;
     virtual BOOL IsEqual(const CList* other) const;
     virtual BOOL IsNotEqual(const CList* other) const;
 

@@ -144,10 +144,7 @@ enum : u16 { // indices of CfgListKeyword
 };
 constexpr u16 CFG_KW_APPLETALK_ALIASES = 123; // "[AppleTalk Aliases]"
 
-// AppleTalk port names. AtPortNumber: 1..15, no match 1. AtPortName: 1..15 the table,
-// 16 and above "*", 0 the empty text.
-u16 AtPortNumber(const char* name);
-const char* AtPortName(u16 number);
+// AppleTalk port names (AtPortNumber, AtPortName): msglib/text.h.
 
 // ---------------------------------------------------------------------------------------
 // Value forms.

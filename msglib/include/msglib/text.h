@@ -20,6 +20,13 @@ enum : u16 {
 // Quoting is off for kinds 3 and 200, on for every other kind.
 bool TextKindQuoting(u16 kind);
 
+// The fixed AppleTalk port names that list records carry ("Serial1:AT", "Ethernet:ETALK2",
+// "*" for all ports). AtPortNumber: the port type code 1 to 15 of a name, compared without
+// regard to case; 1 for a name it does not know. AtPortName: the name of a code 1 to 15,
+// "*" above 15, the empty text for 0.
+u16 AtPortNumber(const char* name);
+const char* AtPortName(u16 number);
+
 // Retained text: lines of unrecognised sections and keys, each ended by CR LF; a header line is preceded by
 // an empty line unless it is the first. The block starts at 2048 bytes, grows in steps of
 // 2048 and stays below 32768 bytes. All memory comes from MLAlloc*.

@@ -22,6 +22,8 @@ public:
     // The control of id (the failure's focus from now on); NULL when the window has none.
     HWND PrepareCtrl(int id);
     HWND PrepareEditCtrl(int id);
+    // The control prepared last (a validation that follows its exchange acts on it).
+    HWND LastControl() const { return last_; }
     // Every member this exchange changed goes back to its old value, the focus to the last
     // prepared control (its text selected), then CUserException*.
     [[noreturn]] void Fail();

@@ -16,7 +16,7 @@ class Numbered : public CIndexedListEntry {
 public:
     Numbered(WORD index, const char* name = "") : CIndexedListEntry(index), m_Name(name) {}
     CListEntry* Clone() const override { return new Numbered(GetIndex(), m_Name); }
-    CString GetText(DWORD) const override { return m_Name; }
+    CString GetText(UINT_PTR) const override { return m_Name; }
 
 private:
     CString m_Name;
