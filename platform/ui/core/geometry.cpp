@@ -303,6 +303,7 @@ int GetSystemMetrics(int index)
     case SM_CXICON:
     case SM_CYICON: return 32;
     case SM_CYMENU: return 20;
+    case SM_CXSIZE: return 18; // a caption button
     default: return 0;
     }
 }

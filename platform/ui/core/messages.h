@@ -543,6 +543,7 @@
 #define SM_CXICON 11
 #define SM_CYICON 12
 #define SM_CYMENU 15
+#define SM_CXSIZE 30
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
 
