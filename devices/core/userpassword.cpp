@@ -40,11 +40,10 @@ void DecodeUserPassword(LPCSTR encoded, u16 version, BOOL hex, CPasswordText& re
         TRACE("can't decode a VERSION_1 password\n");
         return;
     case 2: {
-        // The scrambled bytes: at most the 19 of the form are read, never more than the text holds.
+        // The scrambled bytes, at most 27 of them.
         u8 stored[ML_SCRAMBLED_TEXT_SIZE] = {};
-        std::size_t length = std::strlen(encoded);
         if (hex) {
-            std::size_t bytes = length / 2;
+            std::size_t bytes = std::strlen(encoded) / 2;
             if (bytes > sizeof stored)
                 bytes = sizeof stored;
             for (std::size_t i = 0; i < bytes; ++i) {
@@ -54,7 +53,7 @@ void DecodeUserPassword(LPCSTR encoded, u16 version, BOOL hex, CPasswordText& re
                 stored[i] = static_cast<u8>(high << 4 | low);
             }
         } else {
-            std::memcpy(stored, encoded, length < sizeof stored ? length : sizeof stored);
+            std::memcpy(stored, encoded, sizeof stored); // the stored bytes, NULs and all
         }
         PasswordToPlain(VERSION_2, stored, plain, ML_PASSWORD_MAX);
         break;

@@ -23,7 +23,8 @@ private:
 
 // The plain text of a stored password of the given version. encoded must not be NULL. An
 // empty text, a digest (version 1) and a text that is no password of its form give an empty
-// result. Version 2 with hex: the stored bytes written as hex digits, two per byte.
+// result. Version 2 with hex: the stored bytes written as hex digits, two per byte (at most
+// 27 bytes are read); without hex encoded points at the stored bytes themselves, 27 of them.
 void DecodeUserPassword(LPCSTR encoded, u16 version, BOOL hex, CPasswordText& result);
 // The stored form of a plain password for a version (1 the digest, 2 the scrambled bytes, 3
 // and 4 the scrambled text), in one buffer of 28 bytes that the next call overwrites; zeroed

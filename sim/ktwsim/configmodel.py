@@ -70,7 +70,8 @@ def model_text(router):
         sections.append(('[Token_Ring:SR]', [('Enabled', '0')]))
     sections += [
         ('[Bridge]', [('Enabled', '1'), ('ExternalRing', '001' if token_ring else ''),
-                      ('InternalRing', '002' if token_ring else ''), ('BridgeNumber', '0')]),
+                      ('InternalRing', '002' if token_ring else ''), ('BridgeNumber', '0'),
+                      ('LLCSAPTypes', '0xF0,0x00,0x02,0x04,0x05,0x08,0xE4,0xF4,0xF5')]),
         ('[DialIn]', [('Enabled', '1'), ('Timeout', '5')]),
         ('[DialOut]', [('Enabled', '0'), ('Timeout', '5')]),
         ('[Diagnostics]', [('TraceLevel', '0'), ('TraceBuffer', '4096')]),
