@@ -8,10 +8,16 @@
 #include "bindery/binderydlg.h"
 #include "controls/resources.h"
 #include "devicelist/devicelistdoc.h"
+#include "devicelist/devicelistlink.h"
 #include "devicelist/devicelistview.h"
 #include "devices/config/lists/resources.h"
-#include "devices/config/qd2/qd2config.h"
+#include "devices/config/qd/resources.h"
+#include "devices/config/qd2/qd2configdoc.h"
+#include "devices/config/qd2/qd2configframe.h"
+#include "devices/config/qd2/qd2generalview.h"
+#include "devices/config/qd2/resources.h"
 #include "devices/core/devicetemplate.h"
+#include "devices/core/resources.h"
 #include "devices/routers/routerfamilies.h"
 #include "platform/win/dospath.h"
 #include "platform/win/system.h"
@@ -200,6 +206,9 @@ BOOL CKTWApp::InitInstance()
     LoadConsoleResources();
     LoadBinderyResources();
     LoadConfigListResources();
+    LoadDeviceCoreResources();
+    LoadQDConfigResources();
+    LoadQD2ConfigResources();
     if (!(GetWinFlags() & WF_ENHANCED)) {
         AfxMessageBox(IDP_ENHANCED_MODE_ONLY, MB_OK);
         return FALSE;
@@ -223,6 +232,7 @@ BOOL CKTWApp::InitInstance()
     CKTWDeviceListView::SetSettings(iniPath_.c_str(), networkFlags_ != 0);
 
     RegisterRouterFamilies();
+    CDeviceListLink::Register(&CKTWDeviceListLink::Instance());
     for (const FileTemplate& t : kFileTemplates)
         AddDocTemplate(new CDeviceTemplate(t.resource, t.doc(), t.frame(), t.view(), nullptr, t.kind));
     // The device list's template is not registered: File New and File Open never offer it.

@@ -7,6 +7,7 @@
 
 #include "app/shared/consoledata.h"
 #include "app/shared/ids.h"
+#include "app/shared/networkflags.h"
 #include "app/shared/resourcecheck.h"
 #include "bindery/netstart.h"
 #include "devices/core/deviceregister.h"
@@ -50,10 +51,11 @@ private:
     BOOL toolbarWasVisible_ = FALSE;
 };
 
-// The folders below reach the resource monitor's verdict, the register of live device
-// objects, the data path and the preferences document through the interfaces the
-// application implements.
-class CKTWApp : public CWinApp, public CResourceCheck, public CDeviceRegister, public CConsoleData {
+// The folders below reach the resource monitor's verdict, the register of live device objects,
+// the data path, the preferences document and the network capability flags through the
+// interfaces the application implements.
+class CKTWApp : public CWinApp, public CResourceCheck, public CDeviceRegister, public CConsoleData,
+                public CNetworkFlags {
     DECLARE_MESSAGE_MAP()
 public:
     CKTWApp();
@@ -61,7 +63,7 @@ public:
     int ExitInstance() override;
     BOOL OnIdle(LONG count) override;
 
-    DWORD NetworkFlags() const { return networkFlags_; }
+    DWORD NetworkFlags() const override { return networkFlags_; }
     const std::string& IniPath() const { return iniPath_; }
     const std::string& DataPath() const { return dataPath_; }
     // The folder of the INI file with a trailing backslash, or empty when unknown.

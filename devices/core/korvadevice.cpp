@@ -2,12 +2,17 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "app/shared/ids.h"
 #include "app/shared/mlrequest.h"
 #include "app/shared/strings.h"
+#include "devices/core/adminpassword.h"
+#include "devices/core/devicedoc.h"
 #include "devices/core/deviceowner.h"
 #include "devices/core/deviceregister.h"
+#include "devices/core/devicetemplate.h"
+#include "devices/core/devicewindows.h"
 #include "msglib/mlapi.h"
 #include "msglib/records.h"
 #include "msglib/md4.h"
@@ -16,6 +21,14 @@
 namespace {
 
 unsigned g_liveDevices = 0;
+
+// One re-entry flag per kind of window, for every device: an open of a kind that pumps
+// messages (its request's status dialog) must not start a second one.
+BOOL g_opening[CKorvaDevice::DOC_KINDS] = {};
+
+// The words the traces of the open operations use for each kind.
+const char* const kKindNames[CKorvaDevice::DOC_KINDS] = {"configuration", "get info", "routing table",
+                                                         "activity log table", "user list"};
 
 bool IsSuccess(u32 result) { return result == ML_OK || result == ML_END_OF_LIST; }
 
@@ -51,6 +64,13 @@ CKorvaDevice::~CKorvaDevice()
             doc->OnCloseDocument();
         }
     }
+    // The documents have gone; their templates follow.
+    for (CDeviceTemplate*& t : templates_) {
+        delete t;
+        t = nullptr;
+    }
+    delete versionBlock_;
+    versionBlock_ = nullptr;
     --g_liveDevices;
     if (CDeviceRegister* r = CDeviceRegister::Get())
         r->RemoveDevice(this);
@@ -92,14 +112,19 @@ u32 CKorvaDevice::ClearActivityLog(BOOL, BOOL) { return 0; }
 
 BOOL CKorvaDevice::Confirm(const CString& text) { return AfxMessageBox(text, MB_OKCANCEL) == IDOK; }
 
-u32 CKorvaDevice::ClearUserList(BOOL ask, BOOL several)
+CString CKorvaDevice::ClearUserListQuestion(BOOL several)
 {
     CString question;
     if (several)
         question = Str(IDP_CLEAR_USER_LIST_ALL);
     else
         AfxFormatString1(question, IDP_CLEAR_USER_LIST_ONE, GetShownName());
-    if (ask && !Confirm(question))
+    return question;
+}
+
+u32 CKorvaDevice::ClearUserList(BOOL ask, BOOL several)
+{
+    if (ask && !Confirm(ClearUserListQuestion(several)))
         return 2;
     return SendRequest(nullptr, ML_REQ_SET, GetUserListCode(), nullptr, nullptr, nullptr);
 }
@@ -140,9 +165,12 @@ u32 CKorvaDevice::RunRequest(u8 type, u8 atom, void* buffer, const void* key, u1
     return result;
 }
 
-u32 CKorvaDevice::SendRequest(CDocument*, u8 type, u8 atom, void* first, void* second, ML_RECORD_CALLBACK callback)
+u32 CKorvaDevice::SendRequest(CDocument* transfer, u8 type, u8 atom, void* first, void* second,
+                              ML_RECORD_CALLBACK callback)
 {
-    // The transfer document receives record callbacks once the device documents exist.
+    auto* transferDocument = dynamic_cast<CDeviceDocument*>(transfer);
+    if (transferDocument)
+        CDeviceDocument::SetTransferDocument(transferDocument);
     ML_ADDRESS address;
     GetAddress(&address);
     u32 result = PerformDeviceRequest(type, atom, &address, GetCredentials(), reinterpret_cast<std::uintptr_t>(first),
@@ -150,6 +178,8 @@ u32 CKorvaDevice::SendRequest(CDocument*, u8 type, u8 atom, void* first, void* s
                                       reinterpret_cast<std::uintptr_t>(callback));
     if (!IsSuccess(result))
         ReportError(result);
+    if (transferDocument && CDeviceDocument::GetTransferDocument())
+        CDeviceDocument::SetTransferDocument(nullptr);
     return result;
 }
 
@@ -175,15 +205,46 @@ BOOL CKorvaDevice::Authenticate(LPCSTR, char* password, BOOL prompt)
     SetPassword(password);
     if (std::memcmp(record.digest, GetPasswordDigest(), 16) == 0)
         return TRUE;
-    // The Enter Administrator Password dialog belongs to the password dialogs; until they
-    // exist a prompt is taken as cancelled: no login, and no message.
-    (void)prompt;
+    if (!prompt)
+        return FALSE;
+    CGetAdminPasswordDialog dialog(nullptr, this);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    SetPassword(static_cast<LPCSTR>(dialog.m_Password));
+    if (std::memcmp(record.digest, GetPasswordDigest(), 16) == 0) {
+        std::strncpy(password, dialog.m_Password, 16);
+        password[16] = '\0';
+        return TRUE;
+    }
+    AfxMessageBox(IDP_BAD_ADMIN_PASSWORD, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
 }
 
 CString CKorvaDevice::GetDefaultCommunity() { return Str(IDS_DEFAULT_COMMUNITY); }
 
 CString CKorvaDevice::GetDefaultUser() { return Str(IDS_DEFAULT_USER); }
+
+u8 CKorvaDevice::GetInfoCode()
+{
+    u16 socket = address_.socket;
+    if (socket == 0x4000)
+        return ATOM_PORT_TABLE;
+    if (socket >= 0x4001 && socket <= 0x829C)
+        return ATOM_PORT_STATUS;
+    return ATOM_NONE;
+}
+
+u8 CKorvaDevice::GetPortRecordsCode()
+{
+    if (address_.serverType == 0x01CB)
+        return ATOM_PORT_USERS_ALT;
+    u16 socket = address_.socket;
+    if (socket == 0x4000)
+        return ATOM_LEGACY_PORT_ROWS;
+    if (socket >= 0x4001 && socket <= 0x829C)
+        return ATOM_PORT_ROWS;
+    return ATOM_NONE;
+}
 
 BOOL CKorvaDevice::IsPortInUse(const PortStatusRecord* record)
 {
@@ -254,6 +315,10 @@ void CKorvaDevice::SetPassword(LPCSTR text)
     std::memcpy(password_, text, n);
 }
 
+void CKorvaDevice::SetCommunity(const CString& text) { SetCommunity(nullptr, text); }
+
+void CKorvaDevice::SetPassword(const CString& text) { SetCredentials(nullptr, text); }
+
 void CKorvaDevice::SetCommunity(LPCSTR, LPCSTR password)
 {
     CString text = password ? CString(password) : GetDefaultCommunity();
@@ -265,6 +330,26 @@ void CKorvaDevice::SetCredentials(LPCSTR user, LPCSTR password)
 {
     SetCommunity(user, password);
     SetPassword(password);
+}
+
+u32 CKorvaDevice::StorePasswordInDevice(LPCSTR) { return 0; }
+
+u32 CKorvaDevice::ResetPort(int port)
+{
+    // The port's state 0 in the first record, the port number in the block's count; the
+    // stored address, as the port dialog read the ports with it.
+    alignas(DeviceStatusBlock) std::uint8_t buffer[808] = {};
+    auto* block = reinterpret_cast<DeviceStatusBlock*>(buffer);
+    block->portCount = static_cast<u32>(port);
+    block->ports[0].state = 0;
+    ML_ADDRESS address = address_;
+    return PerformDeviceRequest(ML_REQ_SET, ATOM_PORT_TABLE, &address, GetCredentials(),
+                                reinterpret_cast<std::uintptr_t>(block), reinterpret_cast<std::uintptr_t>(block), 0);
+}
+
+u32 CKorvaDevice::GetDateTime(void* buffer)
+{
+    return SendRequest(nullptr, ML_REQ_GET, ATOM_DATE_TIME, buffer, buffer, nullptr);
 }
 
 u32 CKorvaDevice::SetDateTime(std::int32_t seconds, std::int32_t gmtOffset)
@@ -325,24 +410,92 @@ int CKorvaDevice::CountConnectedUsers(char* userName, int port)
 
 u32 CKorvaDevice::ClearUserListCommand(BOOL ask, BOOL several)
 {
+    // The question comes first: a declined clear leaves an open user list as it is.
+    if (ask && !Confirm(ClearUserListQuestion(several)))
+        return 2;
     if (CDocument* list = documents_[DOC_USERLIST]) {
-        // The open user list closes first; the login it used is kept.
+        // The framework's close, which asks about unsent changes; its Cancel stops the clear.
+        // Closing the last window forgets the login, which the clear still needs.
         CString password = GetPassword();
-        ActivateDocumentFrame(list);
+        CFrameWnd* frame = ActivateDocumentFrame(list);
+        if (frame ? !list->CanCloseFrame(frame) : !list->SaveModified())
+            return 2;
         list->OnCloseDocument();
         SetPassword(password);
     }
-    return ClearUserList(ask, several);
+    return ClearUserList(FALSE, several);
 }
 
-// The port dialogs and the device windows come with their own windows; until then nothing
-// is shown and no window opens.
+// The port dialogs come with their own windows; until then nothing is shown.
 void CKorvaDevice::OpenPortDialog(int) {}
-CFrameWnd* CKorvaDevice::OpenConfigDocument() { return nullptr; }
-CFrameWnd* CKorvaDevice::OpenGetInfoDocument() { return nullptr; }
-CFrameWnd* CKorvaDevice::OpenRoutingDocument() { return nullptr; }
-CFrameWnd* CKorvaDevice::OpenActivityLogDocument() { return nullptr; }
-CFrameWnd* CKorvaDevice::OpenUserListDocument() { return nullptr; }
+
+CDeviceTemplate* CKorvaDevice::CreateConfigTemplate()
+{
+    TRACE("CreateConfigTemplate is the responsibility of the subclasses of CKorvaDevice\n");
+    ASSERT(FALSE);
+    return nullptr;
+}
+
+CDeviceTemplate* CKorvaDevice::CreateUserTemplate()
+{
+    TRACE("CreateUserTemplate is the responsibility of the subclasses of CKorvaDevice\n");
+    ASSERT(FALSE);
+    return nullptr;
+}
+
+CDeviceTemplate* CKorvaDevice::MakeTableTemplate(DocumentKind kind, UINT templateId)
+{
+    if (!templates_[kind]) {
+        const DeviceWindowClasses* classes = FindDeviceWindowClasses(templateId, this);
+        if (!classes)
+            return nullptr;
+        templates_[kind] = new CDeviceTemplate(templateId, classes->document, classes->frame, classes->view, this, kind_);
+    }
+    return templates_[kind];
+}
+
+CDeviceTemplate* CKorvaDevice::CreateGetInfoTemplate() { return MakeTableTemplate(DOC_GETINFO, IDR_GET_INFO); }
+
+CDeviceTemplate* CKorvaDevice::CreateRoutingTemplate() { return MakeTableTemplate(DOC_ROUTING, IDR_ROUTING_TABLE); }
+
+CDeviceTemplate* CKorvaDevice::CreateActivityLogTemplate()
+{
+    return MakeTableTemplate(DOC_ACTIVITYLOG, IDR_ACTIVITY_LOG);
+}
+
+CFrameWnd* CKorvaDevice::OpenDocument(DocumentKind kind)
+{
+    if (g_opening[kind])
+        return nullptr;
+    if (documents_[kind])
+        return ActivateDocumentFrame(documents_[kind]);
+    g_opening[kind] = TRUE;
+    if (!templates_[kind]) {
+        CDeviceTemplate* (CKorvaDevice::*const create[DOC_KINDS])() = {
+            &CKorvaDevice::CreateConfigTemplate, &CKorvaDevice::CreateGetInfoTemplate,
+            &CKorvaDevice::CreateRoutingTemplate, &CKorvaDevice::CreateActivityLogTemplate,
+            &CKorvaDevice::CreateUserTemplate};
+        templates_[kind] = (this->*create[kind])();
+        if (!templates_[kind]) {
+            TRACE("Could not create template for %s\n", kKindNames[kind]);
+            ASSERT(FALSE);
+            g_opening[kind] = FALSE;
+            return nullptr;
+        }
+    }
+    documents_[kind] = templates_[kind]->OpenNewDocument(TRUE);
+    if (!documents_[kind])
+        TRACE("Could not create document for %s\n", kKindNames[kind]);
+    g_opening[kind] = FALSE;
+    auto* deviceDocument = dynamic_cast<CDeviceDocument*>(documents_[kind]);
+    return deviceDocument ? deviceDocument->GetFrame() : nullptr;
+}
+
+CFrameWnd* CKorvaDevice::OpenConfigDocument() { return OpenDocument(DOC_CONFIG); }
+CFrameWnd* CKorvaDevice::OpenGetInfoDocument() { return OpenDocument(DOC_GETINFO); }
+CFrameWnd* CKorvaDevice::OpenRoutingDocument() { return OpenDocument(DOC_ROUTING); }
+CFrameWnd* CKorvaDevice::OpenActivityLogDocument() { return OpenDocument(DOC_ACTIVITYLOG); }
+CFrameWnd* CKorvaDevice::OpenUserListDocument() { return OpenDocument(DOC_USERLIST); }
 
 void CKorvaDevice::OnCloseDocument(CDocument* document)
 {
@@ -382,4 +535,13 @@ CFrameWnd* ActivateDocumentFrame(CDocument* document)
         frame->ShowWindow(SW_RESTORE);
     ::BringWindowToTop(frame->m_hWnd);
     return frame;
+}
+
+CString BuildRestartPrompt(UINT messageId, CKorvaDevice* device)
+{
+    CString sent;
+    AfxFormatString1(sent, messageId, device->GetShownName());
+    CString question;
+    question.LoadString(IDS_RESTART_NOW);
+    return sent + device->ConnectedUsersWarning() + question;
 }

@@ -1,12 +1,21 @@
 #include "devices/routers/tidewelldevices.h"
 
 #include <cstring>
+#include <memory>
 
 #include "app/shared/ids.h"
 #include "app/shared/mlrequest.h"
 #include "app/shared/strings.h"
+#include "devices/config/qd2/qd2configdoc.h"
+#include "devices/config/qd2/qd2configframe.h"
+#include "devices/config/qd2/qd2generalview.h"
+#include "devices/core/adminpassword.h"
+#include "devices/core/devicetemplate.h"
+#include "msglib/documents.h"
 #include "msglib/mlapi.h"
 #include "msglib/records.h"
+#include "userlist/userlistdoc.h"
+#include "userlist/userlistwnd.h"
 
 namespace {
 
@@ -81,7 +90,7 @@ u32 CTidewell2Device::ClearConfiguration(BOOL ask, BOOL several)
 
 u32 CTidewell2Device::ClearUserList(BOOL ask, BOOL several)
 {
-    if (ask && !Confirm(ClearQuestion(several, IDP_CLEAR_USER_LIST_ALL, IDP_CLEAR_USER_LIST_ONE, GetShownName())))
+    if (ask && !Confirm(ClearUserListQuestion(several)))
         return 2;
     return SendControl(5);
 }
@@ -104,11 +113,17 @@ BOOL CTidewell2Device::Authenticate(LPCSTR user, char* password, BOOL prompt)
     if (address.socket == 0x829D || address.socket == 0x829E)
         return TRUE; // the native protocol and the file transfer need no login
     bool retried = false;
+    std::unique_ptr<CGetAdminPasswordDialog> dialog; // made once, shown after each refusal
     for (;;) {
         IdentityRecord identity{}; // only the answer counts
         u32 result = RunRequest(ML_REQ_GET, ATOM_IDENTITY, &identity, nullptr, 3);
-        if (result == 0)
+        if (result == 0) {
+            if (dialog) {
+                std::strncpy(password, dialog->m_Password, 16);
+                password[16] = '\0';
+            }
             return TRUE;
+        }
         if (result != ML_ERR_SNMP_AUTH) {
             ReportError(result);
             return FALSE;
@@ -119,10 +134,13 @@ BOOL CTidewell2Device::Authenticate(LPCSTR user, char* password, BOOL prompt)
             SetCredentials(user, password);
             continue;
         }
-        // The Enter Administrator Password dialog belongs to the password dialogs; until
-        // they exist a prompt is taken as cancelled: no login, and no message.
-        (void)prompt;
-        return FALSE;
+        if (!prompt)
+            return FALSE;
+        if (!dialog)
+            dialog = std::make_unique<CGetAdminPasswordDialog>(nullptr, this);
+        if (dialog->DoModal() != IDOK)
+            return FALSE;
+        SetCredentials(dialog->m_UserName, dialog->m_Password);
     }
 }
 
@@ -142,4 +160,137 @@ void CTidewell2Device::SetCommunity(LPCSTR user, LPCSTR password)
     CString u = user ? CString(user) : GetDefaultUser();
     CString p = password ? CString(password) : GetDefaultPassword();
     MLBuildCredentials(&credentials_, u, p);
+}
+
+u32 CTidewell2Device::ResetPort(int port)
+{
+    alignas(DeviceStatusBlock) std::uint8_t buffer[808] = {};
+    auto* block = reinterpret_cast<DeviceStatusBlock*>(buffer);
+    block->portCount = static_cast<u32>(port);
+    block->ports[0].state = 2; // init
+    u32 result = RunRequest(ML_REQ_SET, ATOM_PORT_STATUS, block, nullptr, 1);
+    if (result != 0)
+        ReportError(result);
+    return result;
+}
+
+const VersionBlock* CTidewell2Device::GetVersionInfo()
+{
+    if (versionBlock_)
+        return versionBlock_;
+    auto block = std::make_unique<VersionBlock>();
+    std::memset(block.get(), 0, sizeof *block);
+    if (SendRequest(nullptr, ML_REQ_GET, ATOM_VERSION_INFO, block.get(), block.get(), nullptr) != 0)
+        return nullptr; // the next call tries again
+    const SoftwareVersion& v = block->version[0];
+    if (standardServerType_)
+        newerSoftware_ = v.major > 1 || (v.major == 1 && (v.minor > 0 || v.third > 0));
+    else
+        newerSoftware_ = v.major > 2 || (v.major == 2 && v.minor > 0);
+    if (standardServerType_ && !newerSoftware_)
+        features_ &= ~0x2u; // older standard software cannot dial out
+    versionBlock_ = block.release();
+    return versionBlock_;
+}
+
+u8 CTidewell2Device::GetPortCount()
+{
+    if (portCount_ != 0)
+        return portCount_;
+    if (!GetVersionInfo())
+        return 0;
+    u32 count = 0;
+    if (newerSoftware_) {
+        PortCountRecord record{};
+        if (SendRequest(nullptr, ML_REQ_GET, ATOM_PORT_COUNT, &record, &record, nullptr) != 0)
+            return 0;
+        count = record.count2;
+    } else {
+        Rs232PortRecord record{};
+        if (SendRequest(nullptr, ML_REQ_GET, ATOM_RS232, &record, &record, nullptr) != 0)
+            return 0;
+        count = record.portCount;
+    }
+    portCount_ = static_cast<u8>(count);
+    return portCount_;
+}
+
+u8 CTidewell2Device::GetInfoRecordCode(int page)
+{
+    if (!GetVersionInfo())
+        return ATOM_NONE;
+    switch (page) {
+    case 13: return ATOM_INFO_PAGE_13;
+    case 14: return newerSoftware_ ? ATOM_INFO_PAGE_14_NEW : ATOM_INFO_PAGE_14;
+    case 15: return newerSoftware_ ? ATOM_INFO_PAGE_15_NEW : ATOM_INFO_PAGE_15;
+    default: return ATOM_NONE;
+    }
+}
+
+u32 CTidewell2Device::StorePasswordInDevice(LPCSTR)
+{
+    u8 atom = GetConfigurationCode();
+    CfgRecord record;
+    u32 result = SendRequest(nullptr, ML_REQ_GET, atom, &record, nullptr, nullptr);
+    if (result != 0 && result != ML_END_OF_LIST)
+        return result;
+    // Only the password differs from the baseline, so only the password is written.
+    CfgRecord baseline = record;
+    CfgSetText(record.data.adminPassword, sizeof record.data.adminPassword, reinterpret_cast<const char*>(digest_));
+    result = SendRequest(nullptr, ML_REQ_SET, atom, &baseline, &record, nullptr);
+    if (result == 0) {
+        if (HasOpenDocuments())
+            SetCredentials(nullptr, password_);
+        else
+            ForgetCredentials();
+    }
+    return result;
+}
+
+CDeviceTemplate* CTidewell2Device::MakeConfigTemplate(UINT tokenRingId, UINT ethernetId)
+{
+    if (!templates_[DOC_CONFIG])
+        templates_[DOC_CONFIG] =
+            new CDeviceTemplate(kind_ == 2 ? tokenRingId : ethernetId, RUNTIME_CLASS(CQD2ConfigDocument),
+                                RUNTIME_CLASS(CQD2ConfigFrame), RUNTIME_CLASS(CQD2GeneralView), this, kind_);
+    return templates_[DOC_CONFIG];
+}
+
+CDeviceTemplate* CTidewell2Device::CreateConfigTemplate()
+{
+    return MakeConfigTemplate(IDR_K490_001_CONFIG, IDR_K490_002_CONFIG);
+}
+
+CDeviceTemplate* CTidewell2Device::CreateUserTemplate()
+{
+    if (!templates_[DOC_USERLIST])
+        templates_[DOC_USERLIST] = new CDeviceTemplate(IDR_USERLIST, RUNTIME_CLASS(CKTWUserListDoc),
+                                                       RUNTIME_CLASS(CUserListFrame), RUNTIME_CLASS(CKTWUserListView),
+                                                       this, kind_);
+    return templates_[DOC_USERLIST];
+}
+
+u8 CTidewellPlusDevice::GetPortCount()
+{
+    if (portCount_ != 0)
+        return portCount_;
+    PortCountRecord record{};
+    if (SendRequest(nullptr, ML_REQ_GET, ATOM_PORT_COUNT, &record, &record, nullptr) != 0)
+        return 0;
+    portCount_ = static_cast<u8>(record.count1);
+    return portCount_;
+}
+
+u8 CTidewellPlusDevice::GetInfoRecordCode(int page)
+{
+    if (page == 16)
+        return ATOM_INFO_PAGE_16;
+    return CTidewell2Device::GetInfoRecordCode(page);
+}
+
+// The PLUS routers' own configuration classes come with their pages; until then their
+// templates carry the second generation's.
+CDeviceTemplate* CTidewellPlusDevice::CreateConfigTemplate()
+{
+    return MakeConfigTemplate(IDR_K490_011_CONFIG, IDR_K490_012_CONFIG);
 }

@@ -22,6 +22,9 @@ KINDS = {
     'split_reply': ('size',),            # replies go out in messages of `size` bytes (2)
     'bad_size': ('size',),               # RETR: this size is announced (99999999999)
     'oversend': ('extra',),              # SEND: `extra` bytes (16) more than announced
+    'refuse_store': (),                  # STOR: answered "-Cannot store NAME", nothing stored
+    'drop_store': ('after',),            # STOR: the connection is cut silently at the STOR after
+                                         # `after` (0) chunks of the connection were stored
     # sap: the reply's entry with these fields changed
     'replace': ('type', 'name', 'network', 'node', 'socket', 'hops'),
 }

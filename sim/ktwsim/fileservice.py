@@ -21,6 +21,9 @@ SFTP_FAULTS = {  # also listed in faults.KINDS
     'split_reply': ('size',),     # the command's replies go out in messages of `size` bytes (2)
     'bad_size': ('size',),        # RETR: the size announced is `size` (99999999999)
     'oversend': ('extra',),       # SEND: `extra` bytes (16) more than announced
+    'refuse_store': (),           # STOR: answered "-Cannot store NAME"; nothing is stored
+    'drop_store': ('after',),     # STOR: after `after` chunks (0) of the connection were stored,
+                                  # the connection is cut silently at the next STOR
 }
 
 
@@ -171,6 +174,7 @@ class FileService:
         self.router = router
         self.store = store or ObjectStore()
         self.space = space
+        self.on_change = None  # fn(object name) after an object was stored into or deleted
 
     # --- faults -----------------------------------------------------------
     def _fault(self, pdu, kind):
@@ -189,6 +193,26 @@ class FileService:
                     plan.faults.remove(f)
             return f
         return None
+
+    def _peek(self, pdu, kind):
+        """The first fault of this kind for the command, nothing used up."""
+        plan = getattr(self.router, 'plan', None)
+        for f in list(plan.faults if plan else []):
+            if f.kind == kind and f.matches('sftp', pdu):
+                return f
+        return None
+
+    def _use(self, fault):
+        """One use of a fault found by _peek: its count goes down."""
+        plan = self.router.plan
+        if fault.count is not None:
+            fault.count -= 1
+            if fault.count == 0 and fault in plan.faults:
+                plan.faults.remove(fault)
+
+    def _changed(self, name):
+        if self.on_change:
+            self.on_change(name)
 
     # --- connection --------------------------------------------------------
     def on_connect(self, conn):
@@ -309,6 +333,15 @@ class FileService:
         d = self.store.get(name.strip())
         if d is None:
             return self._reply(conn, '-File %s not found' % name.strip())
+        if self._fault('stor', 'refuse_store'):
+            return self._reply(conn, '-Cannot store %s' % name.strip())
+        stored = conn.service_state.get('stored', 0)
+        drop = self._peek('stor', 'drop_store')
+        if drop and stored >= int(drop.get('after', 0)):
+            self._use(drop)
+            self.router.note('sftp: connection dropped after %d stored chunks' % stored)
+            conn.abort()
+            return
         conn.service_state['stor'] = {'name': name.strip().upper(), 'size': None, 'data': b''}
         self._reply(conn, '+Will append to file')
 
@@ -336,14 +369,18 @@ class FileService:
         doc = self.store.get(stor['name'])
         written = conn.service_state.setdefault('written', {}).setdefault(stor['name'], set())
         doc.merge(chunk.decode('cp1252', 'replace'), written)
+        conn.service_state['stored'] = conn.service_state.get('stored', 0) + 1
+        self._changed(stor['name'])
         self._reply(conn, '+Saved %d bytes' % len(chunk))
 
     # --- delete -----------------------------------------------------------------
     def _cmd_kill(self, conn, rest):
         if rest.upper().startswith('SECTION '):
             name = rest[8:].strip()
-            for d in self.store.objects.values():
-                d.kill_section(name)
+            for object_name, d in self.store.objects.items():
+                if d.kill_section(name):
+                    self._changed(object_name)
             return self._reply(conn, '+Section %s deleted' % name)
         self.store.kill(rest)
+        self._changed(rest)
         self._reply(conn, '+%s deleted' % rest)

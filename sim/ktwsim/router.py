@@ -3,8 +3,8 @@ import socket as _socket
 import struct
 import time
 
-from . import (constants, download, faults, fileservice, ipx, modes, native, profiles, rip, sap,
-               snmp_agent, spx, station, tables, traps)
+from . import (configmodel, constants, download, faults, fileservice, ipx, modes, native, profiles, rip,
+               sap, snmp_agent, spx, station, tables, traps)
 
 # SAP server type -> (generation, model, medium, default advertised socket)
 TYPES = {
@@ -110,6 +110,7 @@ class Router:
         self.station.handlers[ipx.SOCKET_SNMP] = self._on_snmp
         self.station.handlers[ipx.SOCKET_NATIVE] = self._on_native
         self.files = fileservice.FileService(self, fileservice.ObjectStore(desc.get('files')))
+        configmodel.install(self, desc)
         self.spx = spx.Listener(self.station, ipx.SOCKET_FILE, sim.timers, service=self.files,
                                 faults=lambda kind: self.plan.take('spx', kind))
         self.downloads = download.Downloads(self)

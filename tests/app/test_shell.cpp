@@ -6,7 +6,7 @@
 #include "bindery/binderydlg.h"
 #include "consoletest.h"
 #include "devices/core/devicetemplate.h"
-#include "devices/config/qd2/qd2config.h"
+#include "devices/config/qd2/qd2configdoc.h"
 #include "msglib/mlapi.h"
 #include "msglib/ipxdrv.h"
 #include "platform/ui/core/atom.h"
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"SlashCapitalE", "/E", nullptr, nullptr},
                       CommandLineCase{"AFileNamedLikeTheESwitch", "-edit.kzu", nullptr, nullptr},
                       CommandLineCase{"AReadableFile", "-x list.txt", "ReadableDocument", nullptr},
-                      CommandLineCase{"ARefusedFile", "-x list.cn2", nullptr, "does not read K490-002 Configuration files."},
+                      CommandLineCase{"AFileThatIsNoConfiguration", "-x list.cn2", nullptr, "contains invalid data."},
                       CommandLineCase{"AMissingFile", "-x", nullptr, "-x"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
@@ -354,10 +354,13 @@ TEST_F(ShellTest, DroppedFilesReachTheirDocumentsAndTheShellKnowsTheFileTypes)
     LONG size = sizeof none;
     EXPECT_NE(RegQueryValue(HKEY_CLASSES_ROOT, "Device List", none, &size), ERROR_SUCCESS);
 
-    // Each dropped file goes to the document of its kind, which refuses to read it.
+    // Each dropped file goes to the document of its kind: the configuration finds no
+    // configuration in it, the user list does not read its files yet.
     std::ofstream(temp.File("branch.cn1")) << "cn1";
     std::ofstream(temp.File("users.kzu")) << "kzu";
-    driver.ExpectBox("does not read K490-001 Configuration files.", IDOK);
+    driver.ExpectBox(ktw::DosPathFromHost(temp.File("branch.cn1")) + ".\n\nThe configuration or userlist being parsed "
+                     "contains invalid data.",
+                     IDOK);
     driver.ExpectBox("does not read User List files.", IDOK);
     ASSERT_TRUE(ktw::DropFiles(Frame()->m_hWnd, {ktw::DosPathFromHost(temp.File("branch.cn1")),
                                                   ktw::DosPathFromHost(temp.File("users.kzu"))}));
@@ -368,9 +371,9 @@ TEST_F(ShellTest, DroppedFilesReachTheirDocumentsAndTheShellKnowsTheFileTypes)
     EXPECT_EQ(FileBytes(temp.File("users.kzu")), "kzu");
 }
 
-// The configuration and user-list documents cannot read or write their files yet: opening
-// one of the user's files opens nothing, and no save writes over it.
-TEST_F(ShellTest, ConfigurationAndUserListFilesAreRefusedAndKeepTheirBytes)
+// The user-list document cannot read or write its files yet: opening one of the user's files
+// opens nothing, and no save writes over it.
+TEST_F(ShellTest, UserListFilesAreRefusedAndKeepTheirBytes)
 {
     StartOffline();
     driver.SetPreTranslate([this](MSG& m) { return app.PreTranslateMessage(&m) != FALSE; });
@@ -380,8 +383,6 @@ TEST_F(ShellTest, ConfigurationAndUserListFilesAreRefusedAndKeepTheirBytes)
         const char* kind;
         int newRow; // in File New's chooser
     } files[] = {
-        {"cfg/default-200.txt", "branch.cn1", "K490-001 Configuration", 1},
-        {"cfg/default-300.txt", "head.cn2", "K490-002 Configuration", 2},
         {"text/users_v3.txt", "users.kzu", "User List", 0},
     };
     for (const auto& f : files) {
@@ -420,6 +421,27 @@ TEST_F(ShellTest, ConfigurationAndUserListFilesAreRefusedAndKeepTheirBytes)
         doc->OnCloseDocument();
     }
     // Nothing but the boxes: no file dialog for a save.
+    for (const ktw::ModalRecord& r : driver.Transcript())
+        EXPECT_NE(r.request.kind, ktw::ModalKind::Save);
+}
+
+// A configuration file opens in its window from File Open and is saved back under its name
+// with the same bytes; the refusals of the user lists are not theirs. The files go through
+// the Message Library, so the network runs.
+TEST_F(ShellTest, ConfigurationFilesOpenAndSaveUnderTheirName)
+{
+    ASSERT_TRUE(app.InitInstance());
+    driver.SetPreTranslate([this](MSG& m) { return app.PreTranslateMessage(&m) != FALSE; });
+    const std::string host = temp.File("branch.cn2");
+    std::filesystem::copy_file(std::string(KTW_SOURCE_DIR) + "/tests/msglib/fixtures/cfg/default-200.txt", host);
+    const std::string bytes = FileBytes(host);
+    driver.ExpectOpen(ktw::DosPathFromHost(host));
+    EXPECT_TRUE(driver.Command(Frame()->m_hWnd, ID_FILE_OPEN));
+    EXPECT_EQ(Children(), (std::vector<std::string>{"CKTWDeviceListDoc", "CQD2ConfigDocument"}));
+    EXPECT_EQ(driver.PendingExpectations(), 0u);
+    std::filesystem::remove(host);
+    EXPECT_TRUE(driver.Key('S', false, true)); // File Save: the file's own name, no dialog
+    EXPECT_EQ(FileBytes(host), bytes);
     for (const ktw::ModalRecord& r : driver.Transcript())
         EXPECT_NE(r.request.kind, ktw::ModalKind::Save);
 }

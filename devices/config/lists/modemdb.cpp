@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/shared/consoledata.h"
+#include "app/shared/ids.h"
 #include "app/shared/strings.h"
 #include "devices/config/lists/resources.h"
 #include "platform/ui/framework/framework.h"

@@ -73,7 +73,9 @@ protected:
         SimOptions o;
         o.routers = {R"({"name": "R1", "type": "K490-002", "sap_interval": 0, "users": {"root": "secret"},
                          "files": {"CONFIG": ")" + BigConfig() + R"("}})",
-                     R"({"name": "R2", "type": "K490-011", "sap_interval": 0, "users": {"root": "secret"}})"};
+                     // R2 holds no configuration at all.
+                     R"({"name": "R2", "type": "K490-011", "sap_interval": 0, "users": {"root": "secret"},
+                         "files": {"CONFIG": ""}})"};
         sim = std::make_unique<SimProcess>(o);
         ::setenv("KTW_IPX_SEGMENT_PORT", std::to_string(sim->SegmentPort()).c_str(), 1);
         if (!capture.empty()) {
@@ -236,6 +238,8 @@ TEST_F(DeviceTransfer, ConfigurationOfKind200GoesToTheRouterAndComesBackEqual)
     ScopedItems s;
     CfgRecord record = cfgtest::DefaultRecord();
     CfgSetText(record.data.systemName, sizeof record.data.systemName, "Router One");
+    // The router's root logs in with the password the document stores: it stays "secret".
+    ASSERT_EQ(PasswordEncode(VERSION_3, "secret", record.data.adminPassword), 27u);
     ASSERT_EQ(Set(ATOM_CONFIG, &record, nullptr, nullptr, &address, &credentials), 0u);
     std::string stored = Stored("CONFIG");
     EXPECT_NE(stored.find("[System]\r\nName=Router One\r\n"), std::string::npos) << stored;
